@@ -1,0 +1,54 @@
+// The asset bank: the embedded art and music blocks, in three bank segments, and the constant
+// tables that lead into them. Every block is built at build time from its readable source in
+// assets/ and checked for its shape; nothing here is written at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Bank segments, each a 16-byte multiple.
+inline constexpr size_t asset_bank_a_size = 59456;  // E840h
+inline constexpr size_t asset_bank_b_size = 64000;  // FA00h
+inline constexpr size_t music_segment_size = 24592;  // 6010h
+
+extern const uint8_t asset_bank_a[asset_bank_a_size];
+extern const uint8_t asset_bank_b[asset_bank_b_size];
+extern const uint8_t music_segment[music_segment_size];
+
+// Blocks: where each lies and how large it is.
+inline constexpr size_t logo_panels_offset = 0x0000, logo_panels_size = 3792;
+inline constexpr size_t big_font_offset = 0x0ED0, big_font_size = 4923;
+inline constexpr size_t wave_art_offset = 0x220B, wave_art_size = 2985;
+inline constexpr size_t credits_page_offset = 0x2DC0, credits_page_size = 40129;
+inline constexpr size_t sprite_sheet_a_offset = 0xCA81, sprite_sheet_a_size = 7600;
+inline constexpr size_t sprite_sheet_b_size = 64000;
+inline constexpr size_t music_track_size = 24580;  // 12290 little-endian divisors
+
+inline const uint8_t* const logo_panels = asset_bank_a + logo_panels_offset;
+inline const uint8_t* const big_font = asset_bank_a + big_font_offset;
+inline const uint8_t* const wave_art = asset_bank_a + wave_art_offset;
+inline const uint8_t* const credits_page = asset_bank_a + credits_page_offset;
+inline const uint8_t* const sprite_sheet_a = asset_bank_a + sprite_sheet_a_offset;
+inline const uint8_t* const sprite_sheet_b = asset_bank_b;
+inline const uint8_t* const music_track = music_segment;
+
+// Pointer tables into asset_bank_a.
+extern const uint8_t* const logo_panel_table[8];  // panel k: logo_panels + 474 * k
+extern const uint8_t* const glyph_table[30];      // glyph g: big_font + 9 * (widths of 0..g-1)
+
+// Constant tables and values of the initialised data.
+extern const uint8_t glyph_widths[30];
+extern const uint8_t fade_table[15];
+extern const uint8_t pan_sequence[5];
+extern const char scroll_text[48];
+inline constexpr uint16_t scroll_text_last = 47;
+extern const int16_t wave_table[512];
+inline constexpr uint16_t fx_start_address = 0x2000;
+
+// Every block by its file name, for exporting the bank (not used by the intro).
+struct AssetBlock {
+  const char* file_name;
+  const uint8_t* data;
+  size_t size;
+};
+extern const AssetBlock asset_blocks[7];
