@@ -225,6 +225,14 @@ void Machine::sti() {
   interrupt_flag_ = true;
 }
 
+void Machine::idle_until(MachineTime time) {
+  sync();
+  while (now_ < time) {
+    now_ = std::min(time, next_event_);
+    sync();
+  }
+}
+
 BiosRegisters Machine::video_bios(BiosRegisters registers) {
   sync();
   const AccessSource caller = source_;

@@ -83,6 +83,8 @@ class Machine {
   void dos_set_vector(uint8_t number, InterruptHandler handler);
   void cli();
   void sti();
+  // HLT until `time`: the clock runs on and interrupts are taken as they come.
+  void idle_until(MachineTime time);
 
   // --- for hosts and tests ---
   MachineTime now() const { return now_; }
