@@ -12,6 +12,8 @@ const char usage_text[] =
     "                      only the farewell is printed\n"
     "  --shot P:FILE.png   save the picture right after pass P (0-7862); repeatable\n"
     "  --key-at P          a key is waiting when pass P begins (0-7863)\n"
+    "  --trace FILE        write every port access of the run to FILE, one a line\n"
+    "                      (PASS SOURCE OP PORT VALUE), except the reads of 3DAh\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -80,6 +82,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
         return std::nullopt;
       }
       options.key_at_pass = pass;
+    } else if (name == "--trace") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--trace needs a file name";
+        return std::nullopt;
+      }
+      options.trace_path = *v;
     } else {
       error = "unknown option '" + arguments[i] + "' (try --help)";
       return std::nullopt;
@@ -92,5 +102,6 @@ bool check_outputs(const Options& options, std::string& error) {
   for (const ShotRequest& shot : options.shots) {
     if (!can_write(shot.path, error)) return false;
   }
+  if (options.trace_path && !can_write(*options.trace_path, error)) return false;
   return true;
 }
