@@ -35,7 +35,10 @@ Machine& current_machine() { return *running_machine; }
 
 void Machine::sync() {
   if (now_ >= next_event_) run_events();
-  if (irq0_requested_ && interrupt_flag_ && !irq0_in_service_) take_interrupt();
+  // The 8259 passes IRQ 0's request on only while it is unmasked and not already in service.
+  if (irq0_requested_ && (interrupt_mask_ & 0x01) == 0 && interrupt_flag_ && !irq0_in_service_) {
+    take_interrupt();
+  }
 }
 
 void Machine::run_events() {
@@ -47,8 +50,9 @@ void Machine::run_events() {
       next_retrace_ += units_per_frame;
       host_->frame_ready(*this, frame_);
     } else {
-      // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0.
-      if ((interrupt_mask_ & 0x01) == 0) irq0_requested_ = true;
+      // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0, masked or not;
+      // the mask only holds it back from the CPU.
+      irq0_requested_ = true;
       const uint64_t edge_clock = next_timer_edge_ / units_per_pit_clock;
       next_timer_edge_ = pit_.next_timer_edge(edge_clock + 1);
       if (next_timer_edge_ != std::numeric_limits<MachineTime>::max()) {

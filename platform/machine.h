@@ -150,7 +150,8 @@ class Machine {
   Frame frame_;
   uint64_t frames_composed_ = 0;
 
-  // 8259: IRQ 0's request and in-service bits, the mask register.
+  // 8259: IRQ 0's request and in-service bits, the mask register (which holds a latched request
+  // back until it is unmasked).
   bool irq0_requested_ = false;
   bool irq0_in_service_ = false;
   uint8_t interrupt_mask_ = 0;
