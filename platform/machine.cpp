@@ -166,6 +166,8 @@ uint8_t Machine::bus_in(uint16_t port, AccessSource source) {
 }
 
 void Machine::bus_write(uint32_t physical, uint8_t value) {
+  // A retrace due by now is composed before the write lands, also in a service's own loops.
+  if (now_ >= next_event_) run_events();
   physical &= 0xFFFFF;
   if (physical < ram_end) {
     ram_[physical] = value;
@@ -176,6 +178,7 @@ void Machine::bus_write(uint32_t physical, uint8_t value) {
 }
 
 uint8_t Machine::bus_read(uint32_t physical) {
+  if (now_ >= next_event_) run_events();
   physical &= 0xFFFFF;
   uint8_t value = 0xFF;
   if (physical < ram_end) {
@@ -185,6 +188,17 @@ uint8_t Machine::bus_read(uint32_t physical) {
   }
   now_ += memory_access_units;
   return value;
+}
+
+void Machine::spend(MachineTime units) {
+  // The events on the way happen at their own time: a retrace composes the display as it stands
+  // then, not at the end of the work.
+  const MachineTime end = now_ + units;
+  while (next_event_ <= end) {
+    now_ = std::max(now_, next_event_);
+    run_events();
+  }
+  now_ = end;
 }
 
 // --- the program's operations ---

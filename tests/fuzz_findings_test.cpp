@@ -2,6 +2,10 @@
 // behaviour the real hardware has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "display/video_bios.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -51,6 +55,57 @@ TEST_F(FuzzFindings, MaskedTimerRequestWaitsForTheMaskToLift) {
   port_write_byte(0x21, 0x00);
   port_read_byte(0x61);
   EXPECT_EQ(handler_runs, 12);
+}
+
+// The adapter forms each frame at the start of its vertical retrace from the registers and text
+// memory as they stand at that moment, also while the video BIOS is busy: a retrace during the
+// mode set's clearing of the screen shows the screen partly cleared, and one during the font
+// load is not put off to its end.
+TEST(FuzzFindingsRetrace, FrameDuringTheModeSetIsComposedAtTheRetrace) {
+  class LatenessHost : public MachineHost {
+   public:
+    void frame_ready(Machine& machine, const Frame& frame) override {
+      const MachineTime retrace = Vga::next_retrace_start(0) + frames * units_per_frame;
+      ++frames;
+      worst_lateness = std::max(worst_lateness, machine.now() - retrace);
+      last = frame;
+    }
+    uint64_t frames = 0;
+    MachineTime worst_lateness = 0;
+    Frame last;
+  };
+  const auto host = std::make_unique<LatenessHost>();
+  Machine machine(host.get());
+  const ProgramRun run(machine);
+  const auto fill_screen_with_x = [] {
+    for (uint16_t cell = 0; cell < 2000; ++cell) {
+      far_write_byte({0xB800, static_cast<uint16_t>(2 * cell)}, 'X');
+      far_write_byte({0xB800, static_cast<uint16_t>(2 * cell + 1)}, 0x0F);
+    }
+  };
+  // Whether text row `row` shows a bright white dot anywhere (an X; a cleared cell is black).
+  const auto row_shows_x = [&](int row) {
+    const uint8_t* line = &host->last.pixels[(row * 16 + 8) * frame_width];
+    return std::find(line, line + frame_width, 15) != line + frame_width;
+  };
+
+  // The mode set's registers take some 11 lines, its clear of the screen 145, the font load 18.
+  for (const uint32_t lines_before_retrace : {20u, 165u}) {
+    fill_screen_with_x();
+    const MachineTime retrace = Vga::next_retrace_start(machine.now() + units_per_frame);
+    machine.idle_until(retrace - lines_before_retrace * units_per_line);
+    const uint64_t frames_before = host->frames;
+    bios_set_video_mode(3);
+    ASSERT_EQ(host->frames, frames_before + 1);
+    EXPECT_LT(host->worst_lateness, units_per_line) << lines_before_retrace << " lines before";
+    if (lines_before_retrace == 20) {
+      // Some nine lines into the clear: about a thousand cells, the first dozen rows, are blank.
+      for (const int row : {0, 11}) EXPECT_FALSE(row_shows_x(row)) << "row " << row;
+      for (const int row : {14, 24}) EXPECT_TRUE(row_shows_x(row)) << "row " << row;
+    } else {
+      for (const int row : {0, 12, 24}) EXPECT_FALSE(row_shows_x(row)) << "row " << row;
+    }
+  }
 }
 
 }  // namespace
