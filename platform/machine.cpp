@@ -107,6 +107,8 @@ void Machine::write_port(uint16_t port, uint8_t value) {
       reschedule_timer();
       break;
     case 0x61:  // system control port B: bit 0 gates timer channel 2, bit 1 drives the speaker
+      // Channel 2's edges up to now reach the speaker through bit 1 as it was until now.
+      pit_.channel2_output(pit_clock());
       port61_ = value;
       pit_.set_channel2_gate((value & 0x01) != 0, pit_clock());
       update_speaker();

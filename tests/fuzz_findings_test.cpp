@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "display/video_bios.h"
 #include "machine_fixture.h"
@@ -55,6 +57,31 @@ TEST_F(FuzzFindings, MaskedTimerRequestWaitsForTheMaskToLift) {
   port_write_byte(0x21, 0x00);
   port_read_byte(0x61);
   EXPECT_EQ(handler_runs, 12);
+}
+
+// Port 61h bit 1 connects timer channel 2 to the speaker from the moment it is written: the
+// square wave's edges before the write reach the speaker as the bit stood then.
+TEST_F(FuzzFindings, SpeakerFollowsPort61FromTheMomentItIsWritten) {
+  std::vector<std::pair<uint64_t, bool>> edges;
+  machine_.set_speaker_listener(
+      [&](uint64_t pit_clock, bool on) { edges.emplace_back(pit_clock, on); });
+  port_write_byte(0x61, 0x01);  // channel 2 counts (the BIOS's 1331), the speaker is not connected
+  idle_pit_clocks(4000);
+  const uint64_t connected_at = machine_.pit_clock();
+  port_write_byte(0x61, 0x03);
+  idle_pit_clocks(4000);
+  const uint64_t disconnected_at = machine_.pit_clock();
+  port_write_byte(0x61, 0x01);
+  idle_pit_clocks(4000);
+  port_read_byte(0x61);
+
+  ASSERT_FALSE(edges.empty());
+  for (const auto& [clock, on] : edges) {
+    EXPECT_GE(clock, connected_at) << (on ? "on" : "off");
+    EXPECT_LE(clock, disconnected_at) << (on ? "on" : "off");
+  }
+  // 4000 clocks of a 1331-clock square wave: six edges, give or take one.
+  EXPECT_GE(edges.size(), 5u);
 }
 
 // The adapter forms each frame at the start of its vertical retrace from the registers and text
