@@ -1,15 +1,22 @@
-// The speaker synth: pitch, silence, loudness, determinism, and the quality of the band-limited
-// synthesis measured on the spectrum.
+// The sound: the speaker synth (pitch, silence, loudness, determinism, and the quality of the
+// band-limited synthesis measured on the spectrum) and the WAV files the recorder writes of it.
 #include "platform/speaker_synth.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "host/wav_writer.h"
 
 namespace {
 
@@ -396,4 +403,116 @@ TEST(SpeakerSynthDeterminism, SameSamplesWhateverTheSlicing) {
   std::printf("render checksum %016llx over %zu samples\n", static_cast<unsigned long long>(hash),
               outputs[0].size());
   EXPECT_EQ(hash, 0x22719c17597a1424ull);
+}
+
+namespace {
+
+// A folder of its own for each test, removed afterwards.
+class WavWriterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("wav_writer_test." + std::to_string(getpid()) + "." +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path folder_;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t little_endian(const std::string& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+struct WavContents {
+  uint32_t format_tag = 0, channels = 0, sample_rate = 0, bits = 0;
+  std::vector<int16_t> samples;
+};
+
+// Reads the RIFF chunks: the fmt chunk and the data chunk, whatever else lies between.
+WavContents parse_wav(const std::string& bytes) {
+  WavContents wav;
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+  EXPECT_EQ(little_endian(bytes, 4, 4), bytes.size() - 8);
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const uint32_t size = little_endian(bytes, at + 4, 4);
+    if (id == "fmt ") {
+      wav.format_tag = little_endian(bytes, at + 8, 2);
+      wav.channels = little_endian(bytes, at + 10, 2);
+      wav.sample_rate = little_endian(bytes, at + 12, 4);
+      wav.bits = little_endian(bytes, at + 22, 2);
+    } else if (id == "data") {
+      for (uint32_t i = 0; i + 1 < size; i += 2) {
+        wav.samples.push_back(static_cast<int16_t>(little_endian(bytes, at + 8 + i, 2)));
+      }
+    }
+    at += 8 + size + (size & 1);
+  }
+  return wav;
+}
+
+}  // namespace
+
+TEST_F(WavWriterTest, WritesMonoPcmAndReplacesTheTargetOnlyWhenFinished) {
+  const std::filesystem::path target = folder_ / "show.wav";
+  { std::ofstream(target) << "an older recording"; }
+  std::string error;
+  std::optional<WavWriter> writer = WavWriter::open(target, error);
+  ASSERT_TRUE(writer) << error;
+  const std::vector<int16_t> samples = render_held(2711, 0.25);
+  writer->write(samples.data(), 1000);
+  writer->write(samples.data() + 1000, samples.size() - 1000);
+  EXPECT_EQ(read_file(target), "an older recording");
+  EXPECT_EQ(files().size(), 2u);  // the target and the file being written
+
+  ASSERT_TRUE(writer->finish(error)) << error;
+  EXPECT_EQ(files(), std::vector<std::string>{"show.wav"});
+  const WavContents wav = parse_wav(read_file(target));
+  EXPECT_EQ(wav.format_tag, 1u);  // integer PCM
+  EXPECT_EQ(wav.channels, 1u);
+  EXPECT_EQ(wav.sample_rate, 48000u);
+  EXPECT_EQ(wav.bits, 16u);
+  EXPECT_EQ(wav.samples, samples);
+
+  EXPECT_FALSE(writer->finish(error));
+}
+
+TEST_F(WavWriterTest, AbandonedWriterLeavesNothing) {
+  std::string error;
+  {
+    std::optional<WavWriter> writer = WavWriter::open(folder_ / "show.wav", error);
+    ASSERT_TRUE(writer) << error;
+    const int16_t samples[4] = {1, -2, 3, -4};
+    writer->write(samples, 4);
+    std::optional<WavWriter> moved = std::move(writer);
+  }
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(WavWriterTest, ReportsAFolderThatIsNotThere) {
+  std::string error;
+  EXPECT_FALSE(WavWriter::open(folder_ / "missing" / "show.wav", error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_FALSE(WavWriter::open(folder_ / "", error));
+  EXPECT_TRUE(files().empty());
 }
