@@ -16,8 +16,15 @@ namespace {
 // system and two writers never share a temporary file.
 std::filesystem::path temporary_name(const std::filesystem::path& path, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
-  const std::string name = "." + path.filename().string() + "." + std::to_string(getpid()) + "." +
-                           std::to_string(counter++) + "." + std::to_string(attempt) + ".partial";
+  std::string name(1, '.');
+  name += path.filename().string();
+  for (const unsigned long part :
+       {static_cast<unsigned long>(getpid()), static_cast<unsigned long>(counter++),
+        static_cast<unsigned long>(attempt)}) {
+    name += '.';
+    name += std::to_string(part);
+  }
+  name += ".partial";
   return path.parent_path() / name;
 }
 
