@@ -61,10 +61,10 @@ static_assert(wave_values[0] == 180 && wave_values[128] == 360 && wave_values[14
 // The wave panel's sine: 512 steps of one full swing, 0 to 360 around 180. An array can only be
 // spelled out element by element, so the macros list the 512 computed values in order.
 #define WAVE_1(i) wave_values[i]
-#define WAVE_8(i)                                                                            \
+#define WAVE_8(i)                                                                       \
   WAVE_1(i), WAVE_1(i + 1), WAVE_1(i + 2), WAVE_1(i + 3), WAVE_1(i + 4), WAVE_1(i + 5), \
       WAVE_1(i + 6), WAVE_1(i + 7)
-#define WAVE_64(i)                                                                            \
+#define WAVE_64(i)                                                                          \
   WAVE_8(i), WAVE_8(i + 8), WAVE_8(i + 16), WAVE_8(i + 24), WAVE_8(i + 32), WAVE_8(i + 40), \
       WAVE_8(i + 48), WAVE_8(i + 56)
 const int16_t wave_table[512] = {WAVE_64(0),   WAVE_64(64),  WAVE_64(128), WAVE_64(192),

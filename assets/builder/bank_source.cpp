@@ -58,7 +58,8 @@ std::string initializer(const std::vector<uint8_t>& bytes) {
       line.clear();
     }
     line += item;
-    if (byte == 0x0A) {  // the wave art's lines stay lines
+    // A line feed that ends a line of text (the wave art's) ends the source line too.
+    if (byte == 0x0A && i > 0 && bytes[i - 1] >= 0x20 && bytes[i - 1] <= 0x7E) {
       out += "\n    \"" + line + "\"";
       line.clear();
     }

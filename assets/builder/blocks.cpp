@@ -32,7 +32,9 @@ static_assert(sheet_a_frames * frame_bytes == sprite_sheet_a_size);
 static_assert(sheet_b_frames * frame_bytes == sprite_sheet_b_size);
 static_assert(page_cell_bytes + 1 + sauce_size == credits_page_size);
 
-bool is_printable(char32_t code) { return code >= 0x20 && code <= 0x7E; }
+bool is_printable(char32_t code) {
+  return code >= 0x20 && code <= 0x7E;
+}
 
 std::string glyph_name(size_t glyph) {
   if (glyph < 26) return std::string(1, static_cast<char>('A' + glyph));
@@ -80,10 +82,10 @@ void check_rows(const Section& section, const std::string& what, size_t rows, si
   }
   for (size_t r = 0; r < section.rows.size(); ++r) {
     const FramedRow& row = section.rows[r];
-    if (row.cells.size() != columns) {
+    if (!row.unterminated && row.cells.size() != columns) {
       diagnostics.error(row.line, what + " row " + std::to_string(r) + " is " +
-                                      std::to_string(row.cells.size()) +
-                                      " columns wide, must be " + std::to_string(columns));
+                                      std::to_string(row.cells.size()) + " columns wide, must be " +
+                                      std::to_string(columns));
     }
   }
 }
@@ -186,15 +188,15 @@ std::vector<uint8_t> compile_wave_art(std::string_view source, Diagnostics& diag
   }
   if (rows.size() != wave_lines) {
     diagnostics.error(rows.size() > wave_lines ? rows[wave_lines].line : text.last_line,
-                      "the wave art holds " + std::to_string(rows.size()) +
-                          " lines, must hold " + std::to_string(wave_lines));
+                      "the wave art holds " + std::to_string(rows.size()) + " line" +
+                          (rows.size() == 1 ? "" : "s") + ", must hold " +
+                          std::to_string(wave_lines));
   }
   for (size_t r = 0; r < rows.size() && r < wave_lines; ++r) {
     const std::string where = "art line " + std::to_string(r);
-    if (rows[r].cells.size() != wave_columns) {
+    if (!rows[r].unterminated && rows[r].cells.size() != wave_columns) {
       diagnostics.error(rows[r].line, where + " is " + std::to_string(rows[r].cells.size()) +
-                                          " columns wide, must be " +
-                                          std::to_string(wave_columns));
+                                          " columns wide, must be " + std::to_string(wave_columns));
     }
     check_cells(
         rows[r], where, "printable ASCII (20h-7Eh)",
@@ -239,7 +241,8 @@ std::vector<uint8_t> compile_sprite_sheet(std::string_view source, size_t frames
   if (uses.size() > sheet_max_characters) {
     std::string list;
     for (const auto& [code, count] : uses) {
-      list += (list.empty() ? "" : " ") + (code == ' ' ? std::string("' '") : describe_character(code));
+      list +=
+          (list.empty() ? "" : " ") + (code == ' ' ? std::string("' '") : describe_character(code));
     }
     diagnostics.error("the sheet uses " + std::to_string(uses.size()) +
                       " distinct characters, at most " + std::to_string(sheet_max_characters) +
@@ -249,7 +252,8 @@ std::vector<uint8_t> compile_sprite_sheet(std::string_view source, size_t frames
 }
 
 uint32_t read_le32(const std::vector<uint8_t>& bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 // The SAUCE record's fields that the page depends on (offsets inside the 128-byte record).
@@ -291,7 +295,8 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
     std::string text;
     for (size_t i = 0; i < length; ++i) {
       const uint8_t byte = block[sauce + at + i];
-      text += is_printable(byte) ? std::string(1, static_cast<char>(byte)) : "\\x" + hex_byte(byte).substr(0, 2);
+      text += is_printable(byte) ? std::string(1, static_cast<char>(byte))
+                                 : "\\x" + hex_byte(byte).substr(0, 2);
     }
     return text;
   };
@@ -340,9 +345,9 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
       char range[80];
       std::snprintf(range, sizeof range, "rows %zu-%zu, columns %zu-%zu", area.first_row,
                     area.last_row, area.first_column, area.last_column);
-      diagnostics.error(first + ", must be a space (20h) with attribute 07h: " + range +
-                        " are " + area.what + " (" + std::to_string(wrong) + " cell" +
-                        (wrong == 1 ? "" : "s") + " differ)");
+      diagnostics.error(first + ", must be a space (20h) with attribute 07h: " + range + " are " +
+                        area.what + " (" + std::to_string(wrong) +
+                        (wrong == 1 ? " cell differs)" : " cells differ)"));
     }
   }
   return block;
@@ -381,8 +386,8 @@ std::string blank_framed(const char* title, const char* keyword, size_t sections
 
 const std::vector<BlockInfo>& block_infos() {
   static const std::vector<BlockInfo> infos = {
-      {BlockKind::logo, "logo-panels", "logo_panels.txt", "logo_panels.bin",
-       logo_panels_size, true},
+      {BlockKind::logo, "logo-panels", "logo_panels.txt", "logo_panels.bin", logo_panels_size,
+       true},
       {BlockKind::font, "big-font", "big_font.txt", "big_font.bin", big_font_size, true},
       {BlockKind::wave, "wave-art", "wave_art.txt", "wave_art.bin", wave_art_size, true},
       {BlockKind::credits, "credits-page", "credits_page.bin", "credits_page.bin",
@@ -391,13 +396,15 @@ const std::vector<BlockInfo>& block_infos() {
        sprite_sheet_a_size, false},
       {BlockKind::sheet_b, "sprite-sheet-b", "sprite_sheet_b.txt", "sprite_sheet_b.bin",
        sprite_sheet_b_size, false},
-      {BlockKind::track, "music-track", "music_track.bin", "music_track.bin",
-       music_track_size, false},
+      {BlockKind::track, "music-track", "music_track.bin", "music_track.bin", music_track_size,
+       false},
   };
   return infos;
 }
 
-const BlockInfo& block_info(BlockKind kind) { return block_infos()[static_cast<size_t>(kind)]; }
+const BlockInfo& block_info(BlockKind kind) {
+  return block_infos()[static_cast<size_t>(kind)];
+}
 
 std::optional<BlockKind> block_kind_named(std::string_view name) {
   for (const BlockInfo& info : block_infos()) {
@@ -480,8 +487,8 @@ std::string blank_source(BlockKind kind) {
     case BlockKind::sheet_a:
     case BlockKind::sheet_b:
       return blank_framed("Blank sprite sheet: frames of 20 x 20 characters.", "frame",
-                          kind == BlockKind::sheet_a ? sheet_a_frames : sheet_b_frames,
-                          frame_rows, frame_columns, ' ');
+                          kind == BlockKind::sheet_a ? sheet_a_frames : sheet_b_frames, frame_rows,
+                          frame_columns, ' ');
     case BlockKind::track: {
       std::string track;
       for (size_t entry = 0; entry < music_entries; ++entry) {
@@ -497,7 +504,8 @@ std::string blank_source(BlockKind kind) {
 std::string preview_scroll_text(const std::vector<uint8_t>& font, std::string_view text,
                                 size_t strip_columns) {
   std::array<size_t, glyph_count> starts{};
-  for (size_t g = 1; g < glyph_count; ++g) starts[g] = starts[g - 1] + glyph_rows * glyph_widths[g - 1];
+  for (size_t g = 1; g < glyph_count; ++g)
+    starts[g] = starts[g - 1] + glyph_rows * glyph_widths[g - 1];
   auto glyph_of = [](char ch) -> size_t {
     if (ch >= 'A' && ch <= 'Z') return static_cast<size_t>(ch - 'A');
     if (ch == '.') return 26;
@@ -511,7 +519,8 @@ std::string preview_scroll_text(const std::vector<uint8_t>& font, std::string_vi
   while (next < text.size()) {
     size_t end = next, width = 0;
     while (end < text.size() &&
-           (end == next || width + glyph_widths[glyph_of(text[end])] + glyph_rows - 1 <= strip_columns)) {
+           (end == next ||
+            width + glyph_widths[glyph_of(text[end])] + glyph_rows - 1 <= strip_columns)) {
       width += glyph_widths[glyph_of(text[end])];
       ++end;
     }
@@ -521,7 +530,8 @@ std::string preview_scroll_text(const std::vector<uint8_t>& font, std::string_vi
       const size_t g = glyph_of(text[i]);
       const size_t w = glyph_widths[g];
       for (size_t j = 0; j < glyph_rows; ++j) {
-        for (size_t k = 0; k < w; ++k) band[j][x + j + k] = static_cast<char>(font[starts[g] + k + w * j]);
+        for (size_t k = 0; k < w; ++k)
+          band[j][x + j + k] = static_cast<char>(font[starts[g] + k + w * j]);
       }
       x += w;
     }

@@ -37,7 +37,8 @@ std::optional<BlockKind> block_kind_named(std::string_view name);
 
 // Compiles a source. On success the result has exactly the block's size; on failure the
 // diagnostics hold every fault found and the result is to be ignored.
-std::vector<uint8_t> compile_block(BlockKind kind, std::string_view source, Diagnostics& diagnostics);
+std::vector<uint8_t> compile_block(BlockKind kind, std::string_view source,
+                                   Diagnostics& diagnostics);
 
 // A source of the right shape that holds nothing to see: spaces, background, one divisor. It is
 // where new art starts, and what stands in for a block whose generator has not been written.

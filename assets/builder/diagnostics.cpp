@@ -1,13 +1,25 @@
 #include "assets/builder/diagnostics.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 void Diagnostics::error(int line, const std::string& message) {
-  messages_.push_back(path_ + ":" + std::to_string(line) + ": error: " + message);
+  faults_.push_back({line, path_ + ":" + std::to_string(line) + ": error: " + message});
 }
 
 void Diagnostics::error(const std::string& message) {
-  messages_.push_back(path_ + ": error: " + message);
+  faults_.push_back({0, path_ + ": error: " + message});
+}
+
+std::vector<std::string> Diagnostics::messages() const {
+  std::vector<Fault> sorted = faults_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Fault& a, const Fault& b) {
+    return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
+  });
+  std::vector<std::string> out;
+  for (const Fault& fault : sorted) out.push_back(fault.message);
+  return out;
 }
 
 std::string hex_byte(unsigned value) {

@@ -15,12 +15,17 @@ class Diagnostics {
   void error(int line, const std::string& message);
   void error(const std::string& message);
 
-  bool ok() const { return messages_.empty(); }
-  const std::vector<std::string>& messages() const { return messages_; }
+  bool ok() const { return faults_.empty(); }
+  // In the order of the source's lines, whole-file faults last.
+  std::vector<std::string> messages() const;
 
  private:
+  struct Fault {
+    int line;  // 0: the whole file
+    std::string message;
+  };
   std::string path_;
-  std::vector<std::string> messages_;
+  std::vector<Fault> faults_;
 };
 
 // How a character of a source is named in a message: 'x', NUL, a control byte or a non-ASCII

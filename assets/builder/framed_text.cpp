@@ -4,7 +4,9 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Decodes UTF-8; a byte that does not start or continue a valid sequence becomes U+DC00 + byte so
 // that it can still be named in a message.
@@ -13,11 +15,16 @@ std::u32string decode_utf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                 : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     bool valid = length != 0 && i + length <= text.size();
-    char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1Fu) : length == 3 ? (lead & 0x0Fu)
-                                                                                   : (lead & 0x07u);
+    char32_t code = length == 1   ? lead
+                    : length == 2 ? (lead & 0x1Fu)
+                    : length == 3 ? (lead & 0x0Fu)
+                                  : (lead & 0x07u);
     for (size_t k = 1; valid && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       valid = (next & 0xC0u) == 0x80u;
@@ -59,6 +66,7 @@ FramedText read_framed_text(std::string_view bytes, Diagnostics& diagnostics) {
       size_t closing = line.rfind('|');
       if (closing == 0) {
         diagnostics.error(line_number, "row has no closing '|'");
+        row.unterminated = true;
         closing = line.size();
       }
       row.cells = decode_utf8(line.substr(1, closing - 1));
@@ -80,8 +88,10 @@ FramedText read_framed_text(std::string_view bytes, Diagnostics& diagnostics) {
     size_t digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
     if (digits == 0 || digits > 6 || (digits < rest.size() && !is_blank(rest[digits]))) {
-      diagnostics.error(line_number, "expected a header such as 'frame 0' or a row starting with "
-                                     "'|', found '" + std::string(line) + "'");
+      diagnostics.error(line_number,
+                        "expected a header such as 'frame 0' or a row starting with "
+                        "'|', found '" +
+                            std::string(line) + "'");
       continue;
     }
     section.number = std::strtol(std::string(rest.substr(0, digits)).c_str(), nullptr, 10);

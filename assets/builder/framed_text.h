@@ -22,7 +22,8 @@ inline constexpr char32_t nul_symbol = 0x2400;
 
 struct FramedRow {
   int line = 0;
-  std::u32string cells;  // one code point a cell; the NUL symbol already turned into 0
+  std::u32string cells;       // one code point a cell; the NUL symbol already turned into 0
+  bool unterminated = false;  // no closing '|': already reported, its width means nothing
 };
 
 struct Section {

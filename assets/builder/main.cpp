@@ -3,6 +3,7 @@
 //
 //   asset_builder build --art DIR --sources DIR --output FILE.cpp
 //   asset_builder check KIND FILE        check one source alone
+//   asset_builder compile KIND FILE OUT  check one source and write its block's bytes to OUT
 //   asset_builder blank KIND FILE        write a blank source of the right shape
 //   asset_builder preview-font FILE [TEXT] [--columns N]
 //   asset_builder preview-wave FILE OFFSET...
@@ -32,6 +33,7 @@ constexpr size_t messages_shown = 40;
 int usage() {
   std::cerr << "usage: asset_builder build --art DIR --sources DIR --output FILE.cpp\n"
                "       asset_builder check KIND FILE\n"
+               "       asset_builder compile KIND FILE OUT\n"
                "       asset_builder blank KIND FILE\n"
                "       asset_builder preview-font FILE [TEXT] [--columns N]\n"
                "       asset_builder preview-wave FILE OFFSET...\n"
@@ -63,7 +65,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 void print(const Diagnostics& diagnostics) {
-  const auto& messages = diagnostics.messages();
+  const std::vector<std::string> messages = diagnostics.messages();
   for (size_t i = 0; i < messages.size() && i < messages_shown; ++i) {
     std::cerr << messages[i] << "\n";
   }
@@ -129,6 +131,19 @@ int check(const std::vector<std::string>& args) {
   return compile_file(*kind, args[1]) ? 0 : exit_faults;
 }
 
+int compile(const std::vector<std::string>& args) {
+  if (args.size() != 3) return usage();
+  const std::optional<BlockKind> kind = block_kind_named(args[0]);
+  if (!kind) return usage();
+  const std::optional<std::vector<uint8_t>> block = compile_file(*kind, args[1]);
+  if (!block) return exit_faults;
+  if (!write_file(args[2], std::string(block->begin(), block->end()))) {
+    std::cerr << args[2] << ": error: cannot write the block\n";
+    return exit_usage;
+  }
+  return 0;
+}
+
 int blank(const std::vector<std::string>& args) {
   if (args.size() != 2) return usage();
   const std::optional<BlockKind> kind = block_kind_named(args[0]);
@@ -177,6 +192,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (mode == "build") return build(args);
   if (mode == "check") return check(args);
+  if (mode == "compile") return compile(args);
   if (mode == "blank") return blank(args);
   if (mode == "preview-font") return preview_font(args);
   if (mode == "preview-wave") return preview_wave(args);
