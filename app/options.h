@@ -15,6 +15,7 @@ struct Options {
   FrontEnd front_end = FrontEnd::automatic;
   std::vector<ShotRequest> shots;
   std::optional<int32_t> key_at_pass;
+  std::optional<std::string> export_assets_folder;
   bool help = false;
   bool version = false;
 };
