@@ -28,8 +28,12 @@ Machine::Machine(MachineHost* host)
 ProgramRun::ProgramRun(Machine& machine) : previous_(running_machine) {
   running_machine = &machine;
 }
-ProgramRun::~ProgramRun() { running_machine = previous_; }
-Machine& current_machine() { return *running_machine; }
+ProgramRun::~ProgramRun() {
+  running_machine = previous_;
+}
+Machine& current_machine() {
+  return *running_machine;
+}
 
 // --- events and interrupts ---
 
@@ -137,7 +141,9 @@ uint8_t Machine::read_port(uint16_t port) {
   }
 }
 
-void Machine::update_speaker() { speaker_drive(pit_clock(), pit_.channel2_output(pit_clock())); }
+void Machine::update_speaker() {
+  speaker_drive(pit_clock(), pit_.channel2_output(pit_clock()));
+}
 
 void Machine::speaker_drive(uint64_t clock, bool channel2_high) {
   const bool on = (port61_ & 0x02) != 0 && channel2_high;
@@ -185,9 +191,13 @@ uint8_t Machine::bus_read(uint32_t physical) {
 
 // --- the program's operations ---
 
-void Machine::out_byte(uint16_t port, uint8_t value) { bus_out(port, value, source_); }
+void Machine::out_byte(uint16_t port, uint8_t value) {
+  bus_out(port, value, source_);
+}
 
-uint8_t Machine::in_byte(uint16_t port) { return bus_in(port, source_); }
+uint8_t Machine::in_byte(uint16_t port) {
+  return bus_in(port, source_);
+}
 
 void Machine::out_word(uint16_t port, uint16_t value) {
   sync();

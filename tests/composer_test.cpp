@@ -1,5 +1,7 @@
 // The frame composition rule: which scan lines and dots show which cell, the ninth dot, blink,
 // and a whole known page against a PNG fixture.
+#include "platform/composer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "host/png_writer.h"
-#include "platform/composer.h"
 #include "platform/font.h"
 #include "platform/machine.h"
 
@@ -68,29 +69,48 @@ TEST(Composer, WhichLinesAndDotsShowACell) {
       {"plain: cell 0 is the top left", state(0, 40, 0, 0x3FF, 8, false), 0, {0, 15, 0, 8}},
       {"row 1 of 80-cell rows", state(0, 40, 0, 0x3FF, 8, false), 81, {16, 31, 9, 17}},
       {"cells beyond 80 are not shown", state(0, 60, 0, 0x3FF, 8, false), 100, {}},
-      {"split at 143: cell 0 begins the lower region", state(0x2000, 60, 0, 143, 8, false), 0,
+      {"split at 143: cell 0 begins the lower region",
+       state(0x2000, 60, 0, 143, 8, false),
+       0,
        {144, 159, 0, 8}},
-      {"split at 143: the start address begins the upper", state(0x2000, 60, 0, 143, 8, false),
-       0x2000 + 8 * 120, {128, 143, 0, 8}},
+      {"split at 143: the start address begins the upper",
+       state(0x2000, 60, 0, 143, 8, false),
+       0x2000 + 8 * 120,
+       {128, 143, 0, 8}},
       {"split at 256 begins on line 257", state(0x2000, 60, 0, 256, 8, false), 0, {257, 272, 0, 8}},
       {"no split at 511", state(0, 40, 0, 511, 8, false), 0, {0, 15, 0, 8}},
       {"no split at 511: cell 0 is not below", state(0x2000, 40, 0, 511, 8, false), 0, {}},
-      {"preset row scan 15: line 0 shows the last glyph line", state(80, 40, 15, 0x3FF, 8, false),
-       80, {0, 0, 0, 8}},
-      {"preset row scan 15: the 26th row", state(80, 40, 15, 0x3FF, 8, false), 80 + 2000,
+      {"preset row scan 15: line 0 shows the last glyph line",
+       state(80, 40, 15, 0x3FF, 8, false),
+       80,
+       {0, 0, 0, 8}},
+      {"preset row scan 15: the 26th row",
+       state(80, 40, 15, 0x3FF, 8, false),
+       80 + 2000,
        {385, 399, 0, 8}},
-      {"preset row scan does not apply below the split", state(0x2000, 40, 15, 143, 8, false), 0,
+      {"preset row scan does not apply below the split",
+       state(0x2000, 40, 15, 143, 8, false),
+       0,
        {144, 159, 0, 8}},
       {"panning 8: no shift", state(0, 40, 0, 0x3FF, 8, false), 1, {0, 15, 9, 17}},
       {"panning 7: 8 dots", state(0, 40, 0, 0x3FF, 7, false), 1, {0, 15, 1, 9}},
       {"panning 0: 1 dot", state(0, 40, 0, 0x3FF, 0, false), 1, {0, 15, 8, 16}},
       {"panning 7: the 81st cell pans in", state(0, 60, 0, 0x3FF, 7, false), 80, {0, 15, 712, 719}},
-      {"panning 3 without panning mode moves the lower region", state(0x2000, 60, 0, 143, 3, false), 1,
+      {"panning 3 without panning mode moves the lower region",
+       state(0x2000, 60, 0, 143, 3, false),
+       1,
        {144, 159, 5, 13}},
-      {"panning mode: the lower region shifts one dot", state(0x2000, 60, 0, 143, 3, true), 1,
+      {"panning mode: the lower region shifts one dot",
+       state(0x2000, 60, 0, 143, 3, true),
+       1,
        {144, 159, 8, 16}},
-      {"panning mode: the same for panning 7", state(0x2000, 60, 0, 143, 7, true), 1, {144, 159, 8, 16}},
-      {"panning mode: the upper region pans", state(0x2000, 60, 0, 143, 7, true), 0x2001,
+      {"panning mode: the same for panning 7",
+       state(0x2000, 60, 0, 143, 7, true),
+       1,
+       {144, 159, 8, 16}},
+      {"panning mode: the upper region pans",
+       state(0x2000, 60, 0, 143, 7, true),
+       0x2001,
        {0, 15, 1, 9}},
   };
   for (const Case& c : cases) EXPECT_EQ(lit_box(c.state, c.marker), c.lit) << c.name;

@@ -1,9 +1,10 @@
 // The timer-interrupt player: what it sends to the timer, the wrap, the restore.
+#include "music/music.h"
+
 #include <gtest/gtest.h>
 
 #include "assets/bank.h"
 #include "machine_fixture.h"
-#include "music/music.h"
 #include "platform/bios.h"
 
 namespace {
@@ -92,7 +93,9 @@ TEST_F(MusicTest, TimeOfDayStandsStillWhileThePlayerOwnsTheTimer) {
 
 namespace {
 int handler_calls = 0;
-void handler_without_end_of_interrupt() { ++handler_calls; }
+void handler_without_end_of_interrupt() {
+  ++handler_calls;
+}
 }  // namespace
 
 TEST_F(MusicTest, NoFurtherTimerInterruptUntilTheEndOfInterrupt) {

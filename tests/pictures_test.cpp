@@ -25,7 +25,9 @@ std::map<int32_t, Frame> pictures_after(const std::set<int32_t>& passes) {
   return host.frames;
 }
 
-uint8_t dot(const Frame& f, int x, int y) { return f.pixels[y * frame_width + x]; }
+uint8_t dot(const Frame& f, int x, int y) {
+  return f.pixels[y * frame_width + x];
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ TEST(Pictures, FxUpperRegionPansWhileTheLowerStaysPut) {
     }
     for (int y = 0; y < 144; ++y) {
       for (int x = 0; x + 2 < frame_width; ++x) {
-        ASSERT_EQ(dot(b, x, y), dot(a, x + 2, y)) << "pass " << pass << " line " << y << " dot " << x;
+        ASSERT_EQ(dot(b, x, y), dot(a, x + 2, y))
+            << "pass " << pass << " line " << y << " dot " << x;
       }
     }
   }
