@@ -3,14 +3,13 @@
 #include "platform/composer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "host/png_writer.h"
 #include "platform/font.h"
 #include "platform/machine.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -158,25 +157,8 @@ TEST(Composer, BlinkingCellAlternatesEvery16Frames) {
   EXPECT_EQ(changes, 3);
 }
 
-namespace {
-
-std::vector<uint8_t> read_png_rgb(const std::string& path, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  return pixels;
-}
-
-}  // namespace
-
 // A page with line graphics, every foreground on every background, and a blinking cell, as the
-// machine shows it after the mode set. Set VGAINTRO_UPDATE_FIXTURES=1 to write the fixture anew
-// (then look at it before committing it).
+// machine shows it after the mode set.
 TEST(Composer, KnownPageMatchesItsPicture) {
   Machine machine;
   uint8_t* memory = machine.vga().text_memory();
@@ -199,18 +181,5 @@ TEST(Composer, KnownPageMatchesItsPicture) {
   Frame frame;
   machine.compose_now(frame);
 
-  const std::string fixture = std::string(VGAINTRO_SOURCE_DIR) + "/tests/fixtures/text_page.png";
-  if (std::getenv("VGAINTRO_UPDATE_FIXTURES") != nullptr) {
-    std::string error;
-    ASSERT_TRUE(write_png(fixture, frame, error)) << error;
-  }
-  int width = 0, height = 0;
-  const std::vector<uint8_t> expected = read_png_rgb(fixture, width, height);
-  ASSERT_EQ(width, frame_width);
-  ASSERT_EQ(height, frame_height);
-  for (int i = 0; i < frame_width * frame_height; ++i) {
-    const Rgb c = frame.palette[frame.pixels[i]];
-    ASSERT_EQ(c, (Rgb{expected[3 * i], expected[3 * i + 1], expected[3 * i + 2]}))
-        << "first difference at line " << i / frame_width << ", dot " << i % frame_width;
-  }
+  expect_frame_matches_fixture(frame, "text_page.png");
 }

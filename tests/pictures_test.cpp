@@ -6,6 +6,7 @@
 
 #include "app/loader.h"
 #include "platform/machine.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -65,4 +66,9 @@ TEST(Pictures, CreditsMoveUpOneScanLineAPass) {
     exact_pairs += moved_up;
   }
   EXPECT_GE(exact_pairs, 1);
+}
+
+TEST(Pictures, LogoPanelZeroAtFullWhite) {
+  // Panel 0 switched in at frame 0 and is bright white from frame 70 to 99.
+  expect_frame_matches_fixture(pictures_after({70}).at(70), "pass_70.png");
 }
