@@ -178,7 +178,13 @@ class Compiler {
   uint8_t font_code(char32_t code_point) const {
     if (code_point == U'\t') fail("tab character; use spaces");
     const std::optional<uint8_t> code = cp437_from_unicode(code_point);
-    if (!code) fail("'" + encode_utf8(code_point) + "' is not in the VGA font (code page 437)");
+    if (!code) {
+      // Built up by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
+      std::string message(1, '\'');
+      message += encode_utf8(code_point);
+      message += "' is not in the VGA font (code page 437)";
+      fail(message);
+    }
     return *code;
   }
 
