@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <sstream>
 
@@ -82,6 +83,21 @@ TEST(Sheets, TheBallFliesHighAtTheEndsAndLandsInTheMiddle) {
   EXPECT_LT(lowest_ball_row(ball.back()), 10);
   EXPECT_GE(lowest_ball_row(ball[9]), 16);
   EXPECT_EQ(ball.front()[0].find_first_not_of(' ') == std::string::npos, false);
+}
+
+// 64-bit FNV-1a of the text, to pin the sheets down.
+uint64_t fingerprint(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// The frames depend only on IEEE arithmetic, so they are the same on every machine; a change
+// here means the models changed (then update the values) or some arithmetic no longer rounds
+// the same way (a libm call or a fused multiply-add crept in).
+TEST(Sheets, AreTheSameOnEveryMachine) {
+  EXPECT_EQ(fingerprint(format_sheet(render_bouncing_ball(), "a")), 0x3e846f1224241276ull);
+  EXPECT_EQ(fingerprint(format_sheet(render_twisted_tower(), "b")), 0xdd8d485a342ca1d4ull);
 }
 
 TEST(SheetProblem, RejectsForeignCharactersAndADenseBackground) {
