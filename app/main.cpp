@@ -7,6 +7,7 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "host/headless.h"
+#include "host/trace_writer.h"
 #include "platform/machine.h"
 
 int main(int argc, char** argv) {
@@ -36,9 +37,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
     return 1;
   }
+  TraceWriter trace;
+  if (options->trace_path && !trace.open(*options->trace_path, error)) {
+    std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
+    return 1;
+  }
   HeadlessHost host(options->shots, options->key_at_pass);
   Machine machine(&host);
+  // Attached after power-on: the trace begins with the program's own start-up.
+  if (trace.is_open()) trace.attach(machine);
   const int exit_code = run_intro(machine);
+  if (trace.is_open() && !trace.finish(error)) {
+    std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
+    return 1;
+  }
   if (!host.error().empty()) {
     std::fprintf(stderr, "vgaintro: %s\n", host.error().c_str());
     return 1;
