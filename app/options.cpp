@@ -1,0 +1,112 @@
+#include "app/options.h"
+
+#include <charconv>
+
+#include "host/output_file.h"
+
+const char usage_text[] =
+    "Usage: vgaintro [OPTION]...\n"
+    "Plays the text-mode intro on an emulated VGA PC with its PC-speaker tune.\n"
+    "\n"
+    "  --headless          run the whole show at full speed, no picture or sound;\n"
+    "                      only the farewell is printed\n"
+    "  --shot P:FILE.png   save the picture right after pass P (0-7862); repeatable\n"
+    "  --key-at P          a key is waiting when pass P begins (0-7863)\n"
+    "  --export-assets DIR write every block of the asset bank to DIR, one file each\n"
+    "  --trace FILE        write every port access of the run to FILE, one a line\n"
+    "                      (PASS SOURCE OP PORT VALUE), except the reads of 3DAh\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "The show has 7863 passes, one a frame at 70.086 frames a second: scene 0 from pass 0,\n"
+    "scene 1 from pass 1261, scene 2 from pass 4262.\n";
+
+namespace {
+
+std::optional<int32_t> parse_pass(const std::string& text, int32_t highest) {
+  int32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end || value < 0 || value > highest) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& arguments,
+                                     std::string& error) {
+  Options options;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::optional<std::string> inline_value;
+    if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inline_value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const auto value = [&]() -> std::optional<std::string> {
+      if (inline_value) return inline_value;
+      if (i + 1 < arguments.size()) return arguments[++i];
+      error = "option " + name + " needs a value";
+      return std::nullopt;
+    };
+    const auto takes_no_value = [&]() {
+      if (inline_value) error = "option " + name + " takes no value";
+      return !inline_value;
+    };
+
+    if (name == "--headless") {
+      if (!takes_no_value()) return std::nullopt;
+      options.front_end = FrontEnd::headless;
+    } else if (name == "--help") {
+      if (!takes_no_value()) return std::nullopt;
+      options.help = true;
+    } else if (name == "--version") {
+      if (!takes_no_value()) return std::nullopt;
+      options.version = true;
+    } else if (name == "--shot") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      const size_t colon = v->find(':');
+      const std::optional<int32_t> pass =
+          colon == std::string::npos ? std::nullopt : parse_pass(v->substr(0, colon), last_pass);
+      if (!pass || colon + 1 >= v->size()) {
+        error = "--shot takes PASS:FILE.png with PASS from 0 to 7862, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.shots.push_back({*pass, v->substr(colon + 1)});
+    } else if (name == "--key-at") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      const std::optional<int32_t> pass = parse_pass(*v, last_pass + 1);
+      if (!pass) {
+        error = "--key-at takes a pass from 0 to 7863, not '" + *v + "'";
+        return std::nullopt;
+      }
+      options.key_at_pass = pass;
+    } else if (name == "--export-assets") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      options.export_assets_folder = *v;
+    } else if (name == "--trace") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--trace needs a file name";
+        return std::nullopt;
+      }
+      options.trace_path = *v;
+    } else {
+      error = "unknown option '" + arguments[i] + "' (try --help)";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+bool check_outputs(const Options& options, std::string& error) {
+  for (const ShotRequest& shot : options.shots) {
+    if (!can_write(shot.path, error)) return false;
+  }
+  if (options.trace_path && !can_write(*options.trace_path, error)) return false;
+  return true;
+}

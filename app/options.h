@@ -1,0 +1,31 @@
+// The command line of vgaintro. The intro itself reads none of it: these are the machine's
+// options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/headless.h"
+
+enum class FrontEnd { automatic, headless };
+
+struct Options {
+  FrontEnd front_end = FrontEnd::automatic;
+  std::vector<ShotRequest> shots;
+  std::optional<int32_t> key_at_pass;
+  std::optional<std::string> export_assets_folder;
+  std::optional<std::string> trace_path;  // --trace: every port access of the run
+  bool help = false;
+  bool version = false;
+};
+
+inline constexpr int32_t last_pass = 7862;
+
+// Parses argv; on a mistake returns nullopt with one line in `error`.
+std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);
+// Checks that every output path can be written, before anything runs.
+bool check_outputs(const Options& options, std::string& error);
+
+extern const char usage_text[];

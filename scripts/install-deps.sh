@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages vgaintro needs to build, run and test. Quick when they are there.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ clang pkg-config
+  # libraries
+  zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev
+  # tests and benchmarks
+  libgtest-dev libbenchmark-dev
+  # the VGA font (default8x16.psf.gz)
+  console-data
+  # recorder, and the front-end checks
+  ffmpeg xvfb xdotool tmux sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi

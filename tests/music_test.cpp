@@ -1,0 +1,110 @@
+// The timer-interrupt player: what it sends to the timer, the wrap, the restore.
+#include "music/music.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/bank.h"
+#include "machine_fixture.h"
+#include "platform/bios.h"
+
+namespace {
+
+uint16_t track_entry(int index) {
+  return static_cast<uint16_t>(music_track[2 * index] | music_track[2 * index + 1] << 8);
+}
+
+constexpr MachineTime music_tick_units = 19912 * units_per_pit_clock;
+
+class MusicTest : public MachineTest {
+ protected:
+  MusicTest() {
+    music_load();
+    machine_.set_port_recorder([this](const PortAccess& a) {
+      if (a.source == AccessSource::irq && a.port == 0x42) divisor_bytes_.push_back(a.value);
+      if (a.source == AccessSource::irq && a.port == 0x20) ++end_of_interrupts_;
+    });
+  }
+  // The divisors sent to channel 2 so far, each a low byte then a high byte.
+  std::vector<uint16_t> divisors() const {
+    std::vector<uint16_t> result;
+    for (size_t i = 0; i + 1 < divisor_bytes_.size(); i += 2) {
+      result.push_back(static_cast<uint16_t>(divisor_bytes_[i] | divisor_bytes_[i + 1] << 8));
+    }
+    return result;
+  }
+  void run_ticks(int ticks) { machine_.idle_until(machine_.now() + ticks * music_tick_units); }
+  uint32_t time_of_day() const {
+    return machine_.ram(bda_timer_count) | machine_.ram(bda_timer_count + 1) << 8 |
+           machine_.ram(bda_timer_count + 2) << 16;
+  }
+
+  std::vector<uint16_t> divisor_bytes_;
+  int end_of_interrupts_ = 0;
+};
+
+}  // namespace
+
+TEST_F(MusicTest, FirstDivisorSentIsEntryOneAndTheTempoIsTheReprogrammedTimer) {
+  music_start();
+  run_ticks(5);
+  EXPECT_EQ(divisors(), (std::vector<uint16_t>{track_entry(1), track_entry(2), track_entry(3),
+                                               track_entry(4), track_entry(5)}));
+  EXPECT_EQ(end_of_interrupts_, 5);
+  EXPECT_EQ(machine_.pit().count(0), music_timer_divisor);
+  EXPECT_EQ(machine_.port61() & 0x03, 0x03);
+}
+
+TEST_F(MusicTest, WrapsAfterTheLastPlayedEntryAndNeverReadsBeyond) {
+  music.music_position = 15668;  // entry 7834 was sent last
+  music_start();
+  run_ticks(3);
+  EXPECT_EQ(divisors(), (std::vector<uint16_t>{track_entry(7835), track_entry(0), track_entry(1)}));
+  EXPECT_EQ(music.music_position, 2);
+}
+
+TEST_F(MusicTest, StopGivesTheTimerBackAndSilencesOnlyTheSpeakerBits) {
+  port_write_byte(0x61, 0x0C);  // bits the player does not own
+  const InterruptHandler before = get_interrupt_vector(8);
+  music_start();
+  run_ticks(3);
+  music_stop();
+  EXPECT_EQ(machine_.port61() & 0x0F, 0x0C);
+  EXPECT_EQ(machine_.pit().mode(0), 2);
+  EXPECT_EQ(machine_.pit().count(0), 65536u);
+  EXPECT_EQ(get_interrupt_vector(8), before);
+  EXPECT_EQ(before, &bios_timer_interrupt);
+  const size_t sent = divisors().size();
+  run_ticks(10);
+  EXPECT_EQ(divisors().size(), sent) << "the player's handler is gone";
+}
+
+TEST_F(MusicTest, TimeOfDayStandsStillWhileThePlayerOwnsTheTimer) {
+  const MachineTime bios_tick_units = 65536 * units_per_pit_clock;
+  machine_.idle_until(machine_.now() + 3 * bios_tick_units);
+  const uint32_t at_start = time_of_day();
+  EXPECT_GE(at_start, 2u);
+  music_start();
+  run_ticks(100);
+  EXPECT_EQ(time_of_day(), at_start);
+  music_stop();
+  machine_.idle_until(machine_.now() + 5 * bios_tick_units + units_per_pit_clock);
+  EXPECT_EQ(time_of_day(), at_start + 5);
+}
+
+namespace {
+int handler_calls = 0;
+void handler_without_end_of_interrupt() {
+  ++handler_calls;
+}
+}  // namespace
+
+TEST_F(MusicTest, NoFurtherTimerInterruptUntilTheEndOfInterrupt) {
+  handler_calls = 0;
+  set_interrupt_vector(8, handler_without_end_of_interrupt);
+  machine_.idle_until(machine_.now() + 10 * 65536 * units_per_pit_clock);
+  EXPECT_EQ(handler_calls, 1);
+  EXPECT_TRUE(machine_.irq0_in_service());
+  port_write_byte(0x20, 0x20);
+  machine_.idle_until(machine_.now() + units_per_pit_clock);
+  EXPECT_EQ(handler_calls, 2) << "the request latched meanwhile is delivered after the EOI";
+}
