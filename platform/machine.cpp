@@ -49,6 +49,9 @@ void Machine::run_events() {
       compose_fast(vga_.begin_retrace(), vga_.text_memory(), frame_);
       ++frames_composed_;
       next_retrace_ += units_per_frame;
+      // Every speaker edge up to now has been heard before the host takes the frame, so that
+      // sound rendered up to the frame's time is complete.
+      if (speaker_listener_) pit_.channel2_output(pit_clock());
       host_->frame_ready(*this, frame_);
     } else {
       // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0.
