@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export_assets.h"
 #include "app/loader.h"
 #include "app/options.h"
 #include "host/headless.h"
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
   }
   if (options->version) {
     std::printf("vgaintro %s\n", VGAINTRO_VERSION);
+    return 0;
+  }
+  if (options->export_assets_folder) {
+    if (!export_assets(*options->export_assets_folder, error)) {
+      std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
+      return 1;
+    }
     return 0;
   }
   if (!check_outputs(*options, error)) {

@@ -12,6 +12,7 @@ const char usage_text[] =
     "                      only the farewell is printed\n"
     "  --shot P:FILE.png   save the picture right after pass P (0-7862); repeatable\n"
     "  --key-at P          a key is waiting when pass P begins (0-7863)\n"
+    "  --export-assets DIR write every block of the asset bank to DIR, one file each\n"
     "  --trace FILE        write every port access of the run to FILE, one a line\n"
     "                      (PASS SOURCE OP PORT VALUE), except the reads of 3DAh\n"
     "  --help              show this help and exit\n"
@@ -82,6 +83,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
         return std::nullopt;
       }
       options.key_at_pass = pass;
+    } else if (name == "--export-assets") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      options.export_assets_folder = *v;
     } else if (name == "--trace") {
       const std::optional<std::string> v = value();
       if (!v) return std::nullopt;

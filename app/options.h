@@ -15,6 +15,7 @@ struct Options {
   FrontEnd front_end = FrontEnd::automatic;
   std::vector<ShotRequest> shots;
   std::optional<int32_t> key_at_pass;
+  std::optional<std::string> export_assets_folder;
   std::optional<std::string> trace_path;  // --trace: every port access of the run
   bool help = false;
   bool version = false;
