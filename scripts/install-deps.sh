@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
   zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev
   # tests and benchmarks
