@@ -21,7 +21,6 @@ Machine::Machine(MachineHost* host)
       next_timer_edge_(std::numeric_limits<MachineTime>::max()),
       next_event_(next_retrace_),
       ram_(ram_end, 0) {
-  pit_.set_channel2_listener([this](uint64_t clock, bool high) { speaker_drive(clock, high); });
   bios_power_on(*this);
 }
 
@@ -152,6 +151,16 @@ uint8_t Machine::read_port(uint16_t port) {
 
 void Machine::update_speaker() {
   speaker_drive(pit_clock(), pit_.channel2_output(pit_clock()));
+}
+
+void Machine::set_speaker_listener(std::function<void(uint64_t, bool)> listener) {
+  speaker_listener_ = std::move(listener);
+  if (!speaker_listener_) {
+    pit_.set_channel2_listener(nullptr);
+    return;
+  }
+  speaker_on_ = (port61_ & 0x02) != 0 && pit_.channel2_output(pit_clock());
+  pit_.set_channel2_listener([this](uint64_t clock, bool high) { speaker_drive(clock, high); });
 }
 
 void Machine::speaker_drive(uint64_t clock, bool channel2_high) {

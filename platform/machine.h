@@ -107,9 +107,8 @@ class Machine {
   }
   // Every change of the speaker's drive (PIT channel 2's output AND port 61h bit 1), in time
   // order; all changes up to a frame's time have been told before frame_ready.
-  void set_speaker_listener(std::function<void(uint64_t pit_clock, bool on)> listener) {
-    speaker_listener_ = std::move(listener);
-  }
+  // With no listener, channel 2 is not run edge by edge.
+  void set_speaker_listener(std::function<void(uint64_t pit_clock, bool on)> listener);
 
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }

@@ -124,6 +124,11 @@ void Pit::run_channel2(uint64_t pit_clock) {
   Channel& c = channels_[2];
   if (c.counting && gate2_) {
     while (half_end2_ <= pit_clock) {
+      if (!edge_listener_ && c.pending == 0) {
+        // Nobody hears the edges: whole periods leave the wave where it was.
+        const uint64_t period = effective(c.count);
+        half_end2_ += (pit_clock - half_end2_) / period * period;
+      }
       out2_ = !out2_;
       if (edge_listener_) edge_listener_(half_end2_, out2_);
       if (c.pending != 0) {
