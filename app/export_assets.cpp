@@ -17,7 +17,8 @@ bool export_assets(const std::string& folder, std::string& error) {
     const std::string path = (std::filesystem::path(folder) / block.file_name).string();
     const std::string temporary = temporary_path_for(path);
     FILE* file = std::fopen(temporary.c_str(), "wb");
-    const bool written = file != nullptr && std::fwrite(block.data, 1, block.size, file) == block.size;
+    const bool written =
+        file != nullptr && std::fwrite(block.data, 1, block.size, file) == block.size;
     const bool closed = file != nullptr && std::fclose(file) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
       std::remove(temporary.c_str());

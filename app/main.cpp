@@ -12,6 +12,7 @@
 #include "host/headless.h"
 #include "host/recorder.h"
 #include "host/terminal.h"
+#include "host/trace_writer.h"
 #include "host/window.h"
 #include "platform/machine.h"
 
@@ -22,39 +23,22 @@ int fail(const std::string& error) {
   return 1;
 }
 
-// The show on a live front-end: a fresh machine with the host attached, the intro run to its
-// end, then the host's own ending (the terminal put back, the sound played out).
-template <typename Host>
-int run_live(Host& host) {
-  Machine machine(&host);
-  host.attach(machine);
-  const int exit_code = run_intro(machine);
-  host.finish();
-  if (!host.error().empty()) return fail(host.error());
-  return exit_code;
-}
-
-int run_headless(const Options& options) {
-  HeadlessHost host(options.shots, options.key_at_pass);
-  Machine machine(&host);
-  const int exit_code = run_intro(machine);
-  if (!host.error().empty()) return fail(host.error());
-  return exit_code;
-}
-
-int run_recorder(const Options& options) {
+// A fresh machine with `host` attached (and the trace, when asked for), the intro run on it to
+// its end, then `finish` for the host's own ending (the terminal put back, the sound played
+// out, the file completed). Any host's error fails the run after the show.
+template <typename Host, typename Finish>
+int run_show(Host& host, TraceWriter& trace, Finish finish) {
   std::string error;
-  RecorderOptions recorder_options{*options.record, options.scale, options.shots,
-                                   options.key_at_pass, true};
-  const std::unique_ptr<RecorderHost> host = RecorderHost::open(recorder_options, error);
-  if (!host) return fail(error);
   int exit_code = 0;
   {
-    Machine machine(host.get());
-    host->attach(machine);
+    Machine machine(&host);
+    // Attached after power-on: the trace begins with the program's own start-up.
+    if (trace.is_open()) trace.attach(machine);
+    if constexpr (requires { host.attach(machine); }) host.attach(machine);
     exit_code = run_intro(machine);
-    if (!host->finish(error)) return fail(error);
+    if (!finish(error)) return fail(error);
   }
+  if (trace.is_open() && !trace.finish(error)) return fail(error);
   return exit_code;
 }
 
@@ -63,22 +47,50 @@ LiveOptions live_options(const Options& options) {
                      options.fullscreen};
 }
 
-int run_terminal(const Options& options) {
+template <typename Host>
+int run_live(Host& host, TraceWriter& trace) {
+  return run_show(host, trace, [&](std::string& error) {
+    host.finish();
+    error = host.error();
+    return error.empty();
+  });
+}
+
+int run_headless(const Options& options, TraceWriter& trace) {
+  HeadlessHost host(options.shots, options.key_at_pass);
+  return run_show(host, trace, [&](std::string& error) {
+    error = host.error();
+    return error.empty();
+  });
+}
+
+int run_recorder(const Options& options, TraceWriter& trace) {
+  std::string error;
+  const RecorderOptions recorder_options{*options.record, options.scale, options.shots,
+                                         options.key_at_pass, true};
+  const std::unique_ptr<RecorderHost> host = RecorderHost::open(recorder_options, error);
+  if (!host) return fail(error);
+  return run_show(*host, trace, [&](std::string& e) { return host->finish(e); });
+}
+
+int run_terminal(const Options& options, TraceWriter& trace) {
   std::string error;
   const std::unique_ptr<TerminalHost> host = TerminalHost::open(live_options(options), error);
   if (!host) return fail(error);
-  return run_live(*host);
+  return run_live(*host, trace);
 }
 
-int run_window_or_terminal(const Options& options) {
+// The window where a display is available; without one, --window fails and the automatic
+// choice goes to the terminal.
+int run_window_or_terminal(const Options& options, TraceWriter& trace) {
   std::string error;
   const std::unique_ptr<WindowHost> host = WindowHost::open(live_options(options), error);
-  if (host) return run_live(*host);
+  if (host) return run_live(*host, trace);
   if (options.front_end == FrontEnd::window) return fail(error);
   if (isatty(STDOUT_FILENO) == 0) {
     return fail(error + ", and standard output is not a terminal: try --headless or --record");
   }
-  return run_terminal(options);
+  return run_terminal(options, trace);
 }
 
 }  // namespace
@@ -100,26 +112,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->export_assets_folder) {
-    if (!export_assets(*options->export_assets_folder, error)) {
-      std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
-      return 1;
-    }
+    if (!export_assets(*options->export_assets_folder, error)) return fail(error);
     return 0;
   }
-  if (!check_outputs(*options, error)) {
-    std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
-    return 1;
-  }
+  if (!check_outputs(*options, error)) return fail(error);
+  TraceWriter trace;
+  if (options->trace_path && !trace.open(*options->trace_path, error)) return fail(error);
   switch (options->front_end) {
     case FrontEnd::headless:
-      return run_headless(*options);
+      return run_headless(*options, trace);
     case FrontEnd::record:
-      return run_recorder(*options);
+      return run_recorder(*options, trace);
     case FrontEnd::terminal:
-      return run_terminal(*options);
+      return run_terminal(*options, trace);
     case FrontEnd::automatic:
     case FrontEnd::window:
       break;
   }
-  return run_window_or_terminal(*options);
+  return run_window_or_terminal(*options, trace);
 }

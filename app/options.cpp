@@ -22,6 +22,8 @@ const char usage_text[] =
     "  --shot P:FILE.png   save the picture right after pass P (0-7862); repeatable\n"
     "  --key-at P          a key is waiting when pass P begins (0-7863)\n"
     "  --export-assets DIR write every block of the asset bank to DIR, one file each\n"
+    "  --trace FILE        write every port access of the run to FILE, one a line\n"
+    "                      (PASS SOURCE OP PORT VALUE), except the reads of 3DAh\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -135,6 +137,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
       const std::optional<std::string> v = value();
       if (!v) return std::nullopt;
       options.export_assets_folder = *v;
+    } else if (name == "--trace") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--trace needs a file name";
+        return std::nullopt;
+      }
+      options.trace_path = *v;
     } else {
       error = "unknown option '" + arguments[i] + "' (try --help)";
       return std::nullopt;
@@ -168,5 +178,6 @@ bool check_outputs(const Options& options, std::string& error) {
     if (!can_write(shot.path, error)) return false;
   }
   if (options.record && !check_record_target(*options.record, error)) return false;
+  if (options.trace_path && !can_write(*options.trace_path, error)) return false;
   return true;
 }

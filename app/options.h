@@ -23,6 +23,7 @@ struct Options {
   bool mute = false;
   int scale = 0;  // 0: the front-end's own choice
   bool fullscreen = false;
+  std::optional<std::string> trace_path;  // --trace: every port access of the run
   bool help = false;
   bool version = false;
 };

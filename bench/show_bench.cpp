@@ -45,11 +45,21 @@ void compose(benchmark::State& st, int32_t pass, bool reference) {
   st.SetItemsProcessed(st.iterations());
 }
 
-void BM_ComposeFastPlainFrame(benchmark::State& st) { compose(st, 70, false); }
-void BM_ComposeReferencePlainFrame(benchmark::State& st) { compose(st, 70, true); }
-void BM_ComposeFastFxFrame(benchmark::State& st) { compose(st, 1400, false); }
-void BM_ComposeReferenceFxFrame(benchmark::State& st) { compose(st, 1400, true); }
-void BM_ComposeFastCreditsFrame(benchmark::State& st) { compose(st, 6000, false); }
+void BM_ComposeFastPlainFrame(benchmark::State& st) {
+  compose(st, 70, false);
+}
+void BM_ComposeReferencePlainFrame(benchmark::State& st) {
+  compose(st, 70, true);
+}
+void BM_ComposeFastFxFrame(benchmark::State& st) {
+  compose(st, 1400, false);
+}
+void BM_ComposeReferenceFxFrame(benchmark::State& st) {
+  compose(st, 1400, true);
+}
+void BM_ComposeFastCreditsFrame(benchmark::State& st) {
+  compose(st, 6000, false);
+}
 
 // The whole show on the emulated PC, a frame composed at every retrace.
 void BM_WholeShowHeadless(benchmark::State& st) {

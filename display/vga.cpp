@@ -83,5 +83,6 @@ void vga_set_line_compare(uint16_t line) {
   port_write_byte(crtc_index_port, 0x09);  // Maximum Scan Line: bit 6 is line compare bit 9
   const uint8_t max_scan_line = port_read_byte(crtc_data_port);
   crtc_write_back(0x09, static_cast<uint8_t>(max_scan_line & ~0x40), as_word);
-  port_write_word(crtc_index_port, static_cast<uint16_t>((line & 0xFF) << 8 | 0x18));  // Line Compare
+  port_write_word(crtc_index_port,
+                  static_cast<uint16_t>((line & 0xFF) << 8 | 0x18));  // Line Compare
 }

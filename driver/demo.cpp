@@ -12,8 +12,7 @@
 const Scene scene_table[3] = {
     {1260, "Quarnel intro screen", logo_setup, logo_enter, logo_tick},
     {3000, "Main screen with fx", fx_setup, fx_enter, fx_tick},
-    {3600, "Awesome vertical scrolling credits screen", credits_setup, credits_enter,
-     credits_tick},
+    {3600, "Awesome vertical scrolling credits screen", credits_setup, credits_enter, credits_tick},
 };
 
 const char farewell_message[] =

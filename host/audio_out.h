@@ -12,17 +12,10 @@
 #include <vector>
 
 #include "platform/machine.h"
-
-// The band-limited synthesiser once it is in the tree, the plain interim one until then.
-#if __has_include("platform/speaker_synth.h")
 #include "platform/speaker_synth.h"
-using SpeakerSynthesizer = SpeakerSynth;
-#else
-#include "host/interim_speaker_synth.h"
-using SpeakerSynthesizer = InterimSpeakerSynth;
-#endif
 
-inline constexpr int audio_rate_hz = 48000;
+
+inline constexpr int audio_rate_hz = SpeakerSynth::sample_rate_hz;
 
 class SpeakerFeed {
  public:
@@ -39,7 +32,7 @@ class SpeakerFeed {
 
  private:
   Machine& machine_;
-  SpeakerSynthesizer synth_;
+  SpeakerSynth synth_;
   uint64_t samples_rendered_ = 0;
 };
 

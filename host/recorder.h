@@ -27,14 +27,8 @@
 #include "host/audio_out.h"
 #include "host/show_script.h"
 #include "host/stop_signals.h"
-#include "platform/machine.h"
-
-// The WAV writer once it is in the tree, the plain interim one until then.
-#if __has_include("host/wav_writer.h")
 #include "host/wav_writer.h"
-#else
-#include "host/interim_wav_writer.h"
-#endif
+#include "platform/machine.h"
 
 enum class RecordKind { video, png_frames, wav };
 

@@ -14,7 +14,9 @@ constexpr uint8_t timer_interrupt = 0x08;
 
 MusicVariables music;
 
-void music_load() { music = MusicVariables{}; }
+void music_load() {
+  music = MusicVariables{};
+}
 
 void music_start() {
   timer_install();

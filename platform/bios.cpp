@@ -14,7 +14,9 @@ uint16_t read_word(Machine& m, uint32_t physical) {
   return static_cast<uint16_t>(m.bus_read(physical) | m.bus_read(physical + 1) << 8);
 }
 
-void out(Machine& m, uint16_t port, uint8_t value) { m.bus_out(port, value, m.source()); }
+void out(Machine& m, uint16_t port, uint8_t value) {
+  m.bus_out(port, value, m.source());
+}
 
 // A full mode 3 set, in the order a VGA BIOS programs it.
 void set_mode3(Machine& m, bool clear_screen) {
@@ -121,8 +123,8 @@ void bios_timer_interrupt() {
 }
 
 void bios_power_on(Machine& m) {
-  // Timer channel 0: the rate generator at 65536, 18.2 interrupts a second; channel 2: the beep's square
-  // wave, 1193182 / 1331 Hz, gated off.
+  // Timer channel 0: the rate generator at 65536, 18.2 interrupts a second; channel 2: the beep's
+  // square wave, 1193182 / 1331 Hz, gated off.
   out(m, 0x43, 0x34);
   out(m, 0x40, 0x00);
   out(m, 0x40, 0x00);

@@ -30,10 +30,10 @@ struct DisplayState {
   uint8_t preset_row_scan = 0;   // CRTC 08h: bits 0-4 row scan, bits 5-6 byte panning
   uint8_t max_scan_line = 0x4F;  // CRTC 09h: bits 0-4 cell height - 1
   uint16_t line_compare = 0x3FF;
-  uint8_t pel_panning = 8;       // attribute 13h
-  uint8_t mode_control = 0x0C;   // attribute 10h: bit 2 line graphics, 3 blink, 5 panning mode
-  bool display_enabled = true;   // attribute index bit 5
-  uint8_t blink_phase = 0;       // frame counter mod 32; blinking foregrounds show for 0-15
+  uint8_t pel_panning = 8;      // attribute 13h
+  uint8_t mode_control = 0x0C;  // attribute 10h: bit 2 line graphics, 3 blink, 5 panning mode
+  bool display_enabled = true;  // attribute index bit 5
+  uint8_t blink_phase = 0;      // frame counter mod 32; blinking foregrounds show for 0-15
   std::array<Rgb, 16> palette{};
 };
 

@@ -28,8 +28,12 @@ Machine::Machine(MachineHost* host)
 ProgramRun::ProgramRun(Machine& machine) : previous_(running_machine) {
   running_machine = &machine;
 }
-ProgramRun::~ProgramRun() { running_machine = previous_; }
-Machine& current_machine() { return *running_machine; }
+ProgramRun::~ProgramRun() {
+  running_machine = previous_;
+}
+Machine& current_machine() {
+  return *running_machine;
+}
 
 // --- events and interrupts ---
 
@@ -45,6 +49,9 @@ void Machine::run_events() {
       compose_fast(vga_.begin_retrace(), vga_.text_memory(), frame_);
       ++frames_composed_;
       next_retrace_ += units_per_frame;
+      // Every speaker edge up to now has been heard before the host takes the frame, so that
+      // sound rendered up to the frame's time is complete.
+      if (speaker_listener_) pit_.channel2_output(pit_clock());
       host_->frame_ready(*this, frame_);
     } else {
       // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0.
@@ -137,7 +144,9 @@ uint8_t Machine::read_port(uint16_t port) {
   }
 }
 
-void Machine::update_speaker() { speaker_drive(pit_clock(), pit_.channel2_output(pit_clock())); }
+void Machine::update_speaker() {
+  speaker_drive(pit_clock(), pit_.channel2_output(pit_clock()));
+}
 
 void Machine::speaker_drive(uint64_t clock, bool channel2_high) {
   const bool on = (port61_ & 0x02) != 0 && channel2_high;
@@ -185,9 +194,13 @@ uint8_t Machine::bus_read(uint32_t physical) {
 
 // --- the program's operations ---
 
-void Machine::out_byte(uint16_t port, uint8_t value) { bus_out(port, value, source_); }
+void Machine::out_byte(uint16_t port, uint8_t value) {
+  bus_out(port, value, source_);
+}
 
-uint8_t Machine::in_byte(uint16_t port) { return bus_in(port, source_); }
+uint8_t Machine::in_byte(uint16_t port) {
+  return bus_in(port, source_);
+}
 
 void Machine::out_word(uint16_t port, uint16_t value) {
   sync();

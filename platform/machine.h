@@ -105,7 +105,8 @@ class Machine {
   void set_port_recorder(std::function<void(const PortAccess&)> recorder) {
     recorder_ = std::move(recorder);
   }
-  // Every change of the speaker's drive (PIT channel 2's output AND port 61h bit 1).
+  // Every change of the speaker's drive (PIT channel 2's output AND port 61h bit 1), in time
+  // order; all changes up to a frame's time have been told before frame_ready.
   void set_speaker_listener(std::function<void(uint64_t pit_clock, bool on)> listener) {
     speaker_listener_ = std::move(listener);
   }

@@ -3,7 +3,9 @@
 #include <limits>
 
 namespace {
-uint32_t effective(uint32_t count) { return count == 1 ? 2 : count; }
+uint32_t effective(uint32_t count) {
+  return count == 1 ? 2 : count;
+}
 }  // namespace
 
 Pit::Pit() = default;

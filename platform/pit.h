@@ -38,14 +38,14 @@ class Pit {
  private:
   struct Channel {
     uint8_t mode = 3;
-    uint8_t access = 3;     // 1 low byte, 2 high byte, 3 low then high
+    uint8_t access = 3;  // 1 low byte, 2 high byte, 3 low then high
     bool high_byte_next = false;
     uint8_t low_byte = 0;
-    uint32_t count = 65536;  // the count in use
-    uint32_t pending = 0;    // a newly written count, 0 when none
+    uint32_t count = 65536;   // the count in use
+    uint32_t pending = 0;     // a newly written count, 0 when none
     uint64_t pending_at = 0;  // channel 0: the clock at which it takes over
     bool counting = false;
-    uint64_t start = 0;      // channel 0: clock at which the current period began
+    uint64_t start = 0;  // channel 0: clock at which the current period began
     bool latched = false;
     uint16_t latch = 0;
     bool read_high_next = false;

@@ -129,7 +129,8 @@ void Vga::write_crtc(uint8_t value) {
   // compare bit 8).
   const bool protect = (crtc_[0x11] & 0x80) != 0;
   if (protect && crtc_index_ <= 0x07) {
-    if (crtc_index_ == 0x07) crtc_[0x07] = static_cast<uint8_t>((crtc_[0x07] & ~0x10) | (value & 0x10));
+    if (crtc_index_ == 0x07)
+      crtc_[0x07] = static_cast<uint8_t>((crtc_[0x07] & ~0x10) | (value & 0x10));
     return;
   }
   crtc_[crtc_index_] = value;
@@ -167,9 +168,7 @@ uint8_t Vga::read_dac_data() {
 }
 
 Rgb Vga::dac(uint8_t entry) const {
-  const auto eight_bit = [](uint8_t six_bit) {
-    return static_cast<uint8_t>(six_bit * 255 / 63);
-  };
+  const auto eight_bit = [](uint8_t six_bit) { return static_cast<uint8_t>(six_bit * 255 / 63); };
   const uint8_t masked = entry & pel_mask_;
   return {eight_bit(dac_[masked][0]), eight_bit(dac_[masked][1]), eight_bit(dac_[masked][2])};
 }
@@ -181,8 +180,8 @@ DisplayState Vga::display_state() const {
   s.preset_row_scan = crtc_[0x08];
   s.max_scan_line = crtc_[0x09];
   // Line compare: 18h bits 0-7, Overflow (07h) bit 4 is bit 8, Maximum Scan Line bit 6 is bit 9.
-  s.line_compare = static_cast<uint16_t>(crtc_[0x18] | (crtc_[0x07] & 0x10) << 4 |
-                                         (crtc_[0x09] & 0x40) << 3);
+  s.line_compare =
+      static_cast<uint16_t>(crtc_[0x18] | (crtc_[0x07] & 0x10) << 4 | (crtc_[0x09] & 0x40) << 3);
   s.pel_panning = attribute_[0x13];
   s.mode_control = attribute_[0x10];
   s.display_enabled = (attribute_index_ & 0x20) != 0;

@@ -21,7 +21,9 @@ void turn_sprite(int i, uint8_t bound) {
 
 CreditsVariables credits;
 
-void credits_load() { credits = CreditsVariables{}; }
+void credits_load() {
+  credits = CreditsVariables{};
+}
 
 void credits_setup() {}
 
@@ -54,7 +56,8 @@ void credits_tick() {
 }
 
 void sprite_blit(uint8_t sheet, uint8_t frame, uint8_t column, uint8_t row, uint8_t row_bytes) {
-  const uint8_t* source = (sheet == 1 ? sprite_sheet_a : sprite_sheet_b) + sprite_frame_bytes * frame;
+  const uint8_t* source =
+      (sheet == 1 ? sprite_sheet_a : sprite_sheet_b) + sprite_frame_bytes * frame;
   for (int o = 0; o < sprite_size; ++o) {
     for (int w = 0; w < sprite_size; ++w) {
       const uint16_t offset = static_cast<uint16_t>((row + o) * row_bytes + 2 * (column + w));

@@ -15,7 +15,9 @@ constexpr uint16_t row_bytes = 240;
 
 FxVariables fx;
 
-void fx_load() { fx = FxVariables{}; }
+void fx_load() {
+  fx = FxVariables{};
+}
 
 void fx_setup() {}
 

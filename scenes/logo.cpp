@@ -14,14 +14,18 @@ constexpr uint8_t finished_step = 15;
 
 LogoVariables logo;
 
-void logo_load() { logo = LogoVariables{}; }
+void logo_load() {
+  logo = LogoVariables{};
+}
 
 void logo_setup() {
   logo.logo_text_base = FarAddress{0xA000, 0x0000};
   text_clear(logo.logo_text_base, 25, 160);
 }
 
-void logo_enter() { logo.logo_frame = 0; }
+void logo_enter() {
+  logo.logo_frame = 0;
+}
 
 void logo_tick() {
   if (logo.logo_frame % 10 == 0) {

@@ -33,7 +33,9 @@ void shift_band(FarAddress band) {
 
 ScrollerVariables scroller;
 
-void scroller_load() { scroller = ScrollerVariables{}; }
+void scroller_load() {
+  scroller = ScrollerVariables{};
+}
 
 uint8_t scroller_draw_glyph(FarAddress band, uint8_t ch) {
   const uint8_t g = glyph_index(ch);
@@ -41,7 +43,8 @@ uint8_t scroller_draw_glyph(FarAddress band, uint8_t ch) {
   const uint8_t* source = glyph_table[g];
   for (int j = 0; j < band_rows; ++j) {
     for (int k = 0; k < width; ++k) {
-      const uint16_t offset = static_cast<uint16_t>(row_bytes * j + 2 * drawing_cell + 2 * j + 2 * k);
+      const uint16_t offset =
+          static_cast<uint16_t>(row_bytes * j + 2 * drawing_cell + 2 * j + 2 * k);
       far_write_byte(band + offset, source[k + width * j]);
     }
   }

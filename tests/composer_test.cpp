@@ -1,15 +1,15 @@
 // The frame composition rule: which scan lines and dots show which cell, the ninth dot, blink,
 // and a whole known page against a PNG fixture.
+#include "platform/composer.h"
+
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "host/png_writer.h"
-#include "platform/composer.h"
 #include "platform/font.h"
 #include "platform/machine.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -68,29 +68,48 @@ TEST(Composer, WhichLinesAndDotsShowACell) {
       {"plain: cell 0 is the top left", state(0, 40, 0, 0x3FF, 8, false), 0, {0, 15, 0, 8}},
       {"row 1 of 80-cell rows", state(0, 40, 0, 0x3FF, 8, false), 81, {16, 31, 9, 17}},
       {"cells beyond 80 are not shown", state(0, 60, 0, 0x3FF, 8, false), 100, {}},
-      {"split at 143: cell 0 begins the lower region", state(0x2000, 60, 0, 143, 8, false), 0,
+      {"split at 143: cell 0 begins the lower region",
+       state(0x2000, 60, 0, 143, 8, false),
+       0,
        {144, 159, 0, 8}},
-      {"split at 143: the start address begins the upper", state(0x2000, 60, 0, 143, 8, false),
-       0x2000 + 8 * 120, {128, 143, 0, 8}},
+      {"split at 143: the start address begins the upper",
+       state(0x2000, 60, 0, 143, 8, false),
+       0x2000 + 8 * 120,
+       {128, 143, 0, 8}},
       {"split at 256 begins on line 257", state(0x2000, 60, 0, 256, 8, false), 0, {257, 272, 0, 8}},
       {"no split at 511", state(0, 40, 0, 511, 8, false), 0, {0, 15, 0, 8}},
       {"no split at 511: cell 0 is not below", state(0x2000, 40, 0, 511, 8, false), 0, {}},
-      {"preset row scan 15: line 0 shows the last glyph line", state(80, 40, 15, 0x3FF, 8, false),
-       80, {0, 0, 0, 8}},
-      {"preset row scan 15: the 26th row", state(80, 40, 15, 0x3FF, 8, false), 80 + 2000,
+      {"preset row scan 15: line 0 shows the last glyph line",
+       state(80, 40, 15, 0x3FF, 8, false),
+       80,
+       {0, 0, 0, 8}},
+      {"preset row scan 15: the 26th row",
+       state(80, 40, 15, 0x3FF, 8, false),
+       80 + 2000,
        {385, 399, 0, 8}},
-      {"preset row scan does not apply below the split", state(0x2000, 40, 15, 143, 8, false), 0,
+      {"preset row scan does not apply below the split",
+       state(0x2000, 40, 15, 143, 8, false),
+       0,
        {144, 159, 0, 8}},
       {"panning 8: no shift", state(0, 40, 0, 0x3FF, 8, false), 1, {0, 15, 9, 17}},
       {"panning 7: 8 dots", state(0, 40, 0, 0x3FF, 7, false), 1, {0, 15, 1, 9}},
       {"panning 0: 1 dot", state(0, 40, 0, 0x3FF, 0, false), 1, {0, 15, 8, 16}},
       {"panning 7: the 81st cell pans in", state(0, 60, 0, 0x3FF, 7, false), 80, {0, 15, 712, 719}},
-      {"panning 3 without panning mode moves the lower region", state(0x2000, 60, 0, 143, 3, false), 1,
+      {"panning 3 without panning mode moves the lower region",
+       state(0x2000, 60, 0, 143, 3, false),
+       1,
        {144, 159, 5, 13}},
-      {"panning mode: the lower region shifts one dot", state(0x2000, 60, 0, 143, 3, true), 1,
+      {"panning mode: the lower region shifts one dot",
+       state(0x2000, 60, 0, 143, 3, true),
+       1,
        {144, 159, 8, 16}},
-      {"panning mode: the same for panning 7", state(0x2000, 60, 0, 143, 7, true), 1, {144, 159, 8, 16}},
-      {"panning mode: the upper region pans", state(0x2000, 60, 0, 143, 7, true), 0x2001,
+      {"panning mode: the same for panning 7",
+       state(0x2000, 60, 0, 143, 7, true),
+       1,
+       {144, 159, 8, 16}},
+      {"panning mode: the upper region pans",
+       state(0x2000, 60, 0, 143, 7, true),
+       0x2001,
        {0, 15, 1, 9}},
   };
   for (const Case& c : cases) EXPECT_EQ(lit_box(c.state, c.marker), c.lit) << c.name;
@@ -138,25 +157,8 @@ TEST(Composer, BlinkingCellAlternatesEvery16Frames) {
   EXPECT_EQ(changes, 3);
 }
 
-namespace {
-
-std::vector<uint8_t> read_png_rgb(const std::string& path, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  width = static_cast<int>(image.width);
-  height = static_cast<int>(image.height);
-  return pixels;
-}
-
-}  // namespace
-
 // A page with line graphics, every foreground on every background, and a blinking cell, as the
-// machine shows it after the mode set. Set VGAINTRO_UPDATE_FIXTURES=1 to write the fixture anew
-// (then look at it before committing it).
+// machine shows it after the mode set.
 TEST(Composer, KnownPageMatchesItsPicture) {
   Machine machine;
   uint8_t* memory = machine.vga().text_memory();
@@ -179,18 +181,5 @@ TEST(Composer, KnownPageMatchesItsPicture) {
   Frame frame;
   machine.compose_now(frame);
 
-  const std::string fixture = std::string(VGAINTRO_SOURCE_DIR) + "/tests/fixtures/text_page.png";
-  if (std::getenv("VGAINTRO_UPDATE_FIXTURES") != nullptr) {
-    std::string error;
-    ASSERT_TRUE(write_png(fixture, frame, error)) << error;
-  }
-  int width = 0, height = 0;
-  const std::vector<uint8_t> expected = read_png_rgb(fixture, width, height);
-  ASSERT_EQ(width, frame_width);
-  ASSERT_EQ(height, frame_height);
-  for (int i = 0; i < frame_width * frame_height; ++i) {
-    const Rgb c = frame.palette[frame.pixels[i]];
-    ASSERT_EQ(c, (Rgb{expected[3 * i], expected[3 * i + 1], expected[3 * i + 2]}))
-        << "first difference at line " << i / frame_width << ", dot " << i % frame_width;
-  }
+  expect_frame_matches_fixture(frame, "text_page.png");
 }

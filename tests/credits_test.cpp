@@ -1,4 +1,6 @@
 // The credits scene: its entry, the one-scan-line scroll, the sprites, and the show's end.
+#include "scenes/credits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,9 +8,8 @@
 
 #include "app/loader.h"
 #include "assets/bank.h"
-#include "scene_fixture.h"
 #include "platform/mode3.h"
-#include "scenes/credits.h"
+#include "scene_fixture.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ class CreditsTest : public SceneTest {
   bool sprite_shows(const uint8_t* sheet, int frame, int column, int row) const {
     for (int o = 0; o < 20; ++o) {
       for (int w = 0; w < 20; ++w) {
-        if (character(80u * (row + o) + column + w) != sheet[400 * frame + 20 * o + w]) return false;
+        if (character(80u * (row + o) + column + w) != sheet[400 * frame + 20 * o + w])
+          return false;
       }
     }
     return true;
@@ -69,7 +71,8 @@ TEST_F(CreditsTest, SpritesPingPongThroughTheirFramesAndLeaveTheAttributes) {
   // The frames each sprite draws, over the rest of the scene.
   std::vector<int> drawn[3] = {{0}, {0}, {75}};
   for (uint16_t c = 1; c <= 3600; ++c) {
-    const uint8_t next[3] = {credits.sprite_frame[0], credits.sprite_frame[1], credits.sprite_frame[2]};
+    const uint8_t next[3] = {credits.sprite_frame[0], credits.sprite_frame[1],
+                             credits.sprite_frame[2]};
     credits_tick();
     if (c % 6 == 0) drawn[0].push_back(next[0]);
     if (c % 4 == 0) {

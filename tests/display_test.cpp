@@ -16,9 +16,12 @@ TEST_F(DisplayTest, MapMemoryKeepsTheOtherBitsOfMiscellaneous) {
     Machine fresh;
     const ProgramRun run(fresh);
     std::vector<Access> trace;
-    fresh.set_port_recorder([&](const PortAccess& a) { trace.push_back({a.kind, a.port, a.value}); });
+    fresh.set_port_recorder([&](const PortAccess& a) {
+      trace.push_back({a.kind, a.port, a.value});
+    });
     vga_map_memory(c.type);
-    EXPECT_EQ(trace, (std::vector<Access>{out(0x3CE, 0x06), in(0x3CF, 0x0E), out(0x3CF, c.written)}))
+    EXPECT_EQ(trace,
+              (std::vector<Access>{out(0x3CE, 0x06), in(0x3CF, 0x0E), out(0x3CF, c.written)}))
         << "type " << int{c.type};
   }
 }
@@ -63,10 +66,14 @@ TEST_F(DisplayTest, ModeSetPutsEveryRegisterBackAndClearsTheScreen) {
   bios_set_cursor_shape(0, 0);
   bios_set_video_mode(3);
   const Vga& vga = machine_.vga();
-  for (uint8_t i = 0; i < mode3_crtc.size(); ++i) EXPECT_EQ(vga.crtc(i), mode3_crtc[i]) << "CRTC " << int{i};
-  for (uint8_t i = 0; i < mode3_graphics.size(); ++i) EXPECT_EQ(vga.graphics(i), mode3_graphics[i]) << "GR " << int{i};
-  for (uint8_t i = 0; i < mode3_sequencer.size(); ++i) EXPECT_EQ(vga.sequencer(i), mode3_sequencer[i]) << "SR " << int{i};
-  for (uint8_t i = 0; i < mode3_attribute.size(); ++i) EXPECT_EQ(vga.attribute(i), mode3_attribute[i]) << "AR " << int{i};
+  for (uint8_t i = 0; i < mode3_crtc.size(); ++i)
+    EXPECT_EQ(vga.crtc(i), mode3_crtc[i]) << "CRTC " << int{i};
+  for (uint8_t i = 0; i < mode3_graphics.size(); ++i)
+    EXPECT_EQ(vga.graphics(i), mode3_graphics[i]) << "GR " << int{i};
+  for (uint8_t i = 0; i < mode3_sequencer.size(); ++i)
+    EXPECT_EQ(vga.sequencer(i), mode3_sequencer[i]) << "SR " << int{i};
+  for (uint8_t i = 0; i < mode3_attribute.size(); ++i)
+    EXPECT_EQ(vga.attribute(i), mode3_attribute[i]) << "AR " << int{i};
   EXPECT_EQ(vga.misc_output(), 0x67);
   EXPECT_TRUE(vga.display_state().display_enabled);
   EXPECT_EQ(vga.display_state().line_compare, 0x3FF);
@@ -105,8 +112,8 @@ FramePosition position(MachineTime t) {
 
 TEST_F(DisplayTest, RetraceWaitReturnsWhenTheNextFrameBegins) {
   const auto wait_from = [&](uint32_t line) {
-    const MachineTime target = (machine_.now() / units_per_frame + 1) * units_per_frame +
-                               line * units_per_line;
+    const MachineTime target =
+        (machine_.now() / units_per_frame + 1) * units_per_frame + line * units_per_line;
     machine_.spend(target - machine_.now());
     vga_wait_retrace();
     return position(machine_.now());

@@ -1,4 +1,6 @@
 // The fx scene: the big-font scroller above the split, the wave panel below it.
+#include "scenes/fx.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 
 #include "assets/bank.h"
 #include "scene_fixture.h"
-#include "scenes/fx.h"
 #include "scenes/scroller.h"
 
 namespace {
@@ -29,7 +30,9 @@ class FxTest : public SceneTest {
   }
 };
 
-uint8_t glyph_of(char c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A') : 29; }
+uint8_t glyph_of(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A') : 29;
+}
 
 }  // namespace
 
@@ -50,7 +53,8 @@ TEST_F(FxTest, EntryProgramsTheSplitScreen) {
 TEST_F(FxTest, ScrollerPansEveryFrameAndShiftsEveryFifth) {
   std::vector<uint8_t> panning;
   machine_.set_port_recorder([&](const PortAccess& a) {
-    if (a.port == 0x3C0 && a.kind == AccessKind::out) panning.push_back(static_cast<uint8_t>(a.value));
+    if (a.port == 0x3C0 && a.kind == AccessKind::out)
+      panning.push_back(static_cast<uint8_t>(a.value));
   });
   std::vector<uint8_t> previous = band_characters();
   for (int frame = 0; frame < 16; ++frame) {
@@ -59,7 +63,8 @@ TEST_F(FxTest, ScrollerPansEveryFrameAndShiftsEveryFifth) {
     EXPECT_EQ(now != previous, frame % 5 == 0) << "frame " << frame;
     previous = now;
   }
-  const std::vector<uint8_t> expected = {0x33, 8, 0x33, 1, 0x33, 3, 0x33, 5, 0x33, 7, 0x33, 8, 0x33, 1};
+  const std::vector<uint8_t> expected = {0x33, 8,    0x33, 1,    0x33, 3,    0x33,
+                                         5,    0x33, 7,    0x33, 8,    0x33, 1};
   EXPECT_EQ(std::vector<uint8_t>(panning.begin(), panning.begin() + 14), expected);
 }
 

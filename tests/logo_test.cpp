@@ -1,4 +1,6 @@
 // The logo fader on a fresh machine, and the text primitives it stands on.
+#include "scenes/logo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "assets/bank.h"
 #include "display/text.h"
 #include "scene_fixture.h"
-#include "scenes/logo.h"
 
 using TextTest = SceneTest;
 
@@ -44,7 +45,9 @@ namespace {
 constexpr uint32_t band_first_cell = 9 * 80;
 constexpr uint32_t band_cells = 6 * 80;
 
-bool in_band(uint32_t cell) { return cell >= band_first_cell && cell < band_first_cell + band_cells; }
+bool in_band(uint32_t cell) {
+  return cell >= band_first_cell && cell < band_first_cell + band_cells;
+}
 
 class LogoTest : public SceneTest {
  protected:
@@ -62,7 +65,8 @@ class LogoTest : public SceneTest {
   bool band_shows_panel(int k) const {
     for (int i = 0; i < 6; ++i) {
       for (int j = 0; j < 79; ++j) {
-        if (character(band_first_cell + 80 * i + j) != logo_panels[474 * k + 79 * i + j]) return false;
+        if (character(band_first_cell + 80 * i + j) != logo_panels[474 * k + 79 * i + j])
+          return false;
       }
     }
     return true;

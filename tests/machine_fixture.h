@@ -14,9 +14,15 @@ struct Access {
   uint16_t value;
   bool operator==(const Access&) const = default;
 };
-inline Access in(uint16_t port, uint16_t value) { return {AccessKind::in, port, value}; }
-inline Access out(uint16_t port, uint16_t value) { return {AccessKind::out, port, value}; }
-inline Access outw(uint16_t port, uint16_t value) { return {AccessKind::outw, port, value}; }
+inline Access in(uint16_t port, uint16_t value) {
+  return {AccessKind::in, port, value};
+}
+inline Access out(uint16_t port, uint16_t value) {
+  return {AccessKind::out, port, value};
+}
+inline Access outw(uint16_t port, uint16_t value) {
+  return {AccessKind::outw, port, value};
+}
 
 inline void PrintTo(const Access& a, std::ostream* os) {
   static const char* const kinds[] = {"in", "out", "outw"};

@@ -1,9 +1,10 @@
 // The timer-interrupt player: what it sends to the timer, the wrap, the restore.
+#include "music/music.h"
+
 #include <gtest/gtest.h>
 
 #include "assets/bank.h"
 #include "machine_fixture.h"
-#include "music/music.h"
 #include "platform/bios.h"
 
 namespace {
@@ -92,7 +93,9 @@ TEST_F(MusicTest, TimeOfDayStandsStillWhileThePlayerOwnsTheTimer) {
 
 namespace {
 int handler_calls = 0;
-void handler_without_end_of_interrupt() { ++handler_calls; }
+void handler_without_end_of_interrupt() {
+  ++handler_calls;
+}
 }  // namespace
 
 TEST_F(MusicTest, NoFurtherTimerInterruptUntilTheEndOfInterrupt) {
@@ -104,4 +107,27 @@ TEST_F(MusicTest, NoFurtherTimerInterruptUntilTheEndOfInterrupt) {
   port_write_byte(0x20, 0x20);
   machine_.idle_until(machine_.now() + units_per_pit_clock);
   EXPECT_EQ(handler_calls, 2) << "the request latched meanwhile is delivered after the EOI";
+}
+
+TEST(SpeakerDrive, EveryEdgeUpToAFrameIsToldBeforeTheFrame) {
+  struct Host : MachineHost {
+    uint64_t frame_clock = 0;
+    uint64_t late_edges = 0, edges = 0;
+    void frame_ready(Machine& m, const Frame&) override { frame_clock = m.pit_clock(); }
+  } host;
+  Machine machine(&host);
+  uint64_t previous = 0;
+  bool in_order = true;
+  machine.set_speaker_listener([&](uint64_t clock, bool) {
+    ++host.edges;
+    in_order &= clock >= previous;
+    previous = clock;
+    if (clock < host.frame_clock) ++host.late_edges;
+  });
+  const ProgramRun run(machine);
+  port_write_byte(0x61, 0x03);  // the BIOS's beep, 896 Hz, with nothing else touching the timer
+  machine.idle_until(machine.now() + 10 * units_per_frame);
+  EXPECT_GT(host.edges, 200u);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(host.late_edges, 0u);
 }

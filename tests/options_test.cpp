@@ -1,7 +1,7 @@
 // The command line: what it accepts, and the one-line errors for what it does not.
-#include <gtest/gtest.h>
-
 #include "app/options.h"
+
+#include <gtest/gtest.h>
 
 TEST(Options, AcceptedForms) {
   std::string error;
@@ -24,7 +24,8 @@ TEST(Options, MistakesAreOneClearLine) {
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus' (try --help)"},
       {{"--shot"}, "option --shot needs a value"},
-      {{"--shot", "7863:a.png"}, "--shot takes PASS:FILE.png with PASS from 0 to 7862, not '7863:a.png'"},
+      {{"--shot", "7863:a.png"},
+       "--shot takes PASS:FILE.png with PASS from 0 to 7862, not '7863:a.png'"},
       {{"--shot", "12"}, "--shot takes PASS:FILE.png with PASS from 0 to 7862, not '12'"},
       {{"--shot", "x:a.png"}, "--shot takes PASS:FILE.png with PASS from 0 to 7862, not 'x:a.png'"},
       {{"--shot", "5:"}, "--shot takes PASS:FILE.png with PASS from 0 to 7862, not '5:'"},

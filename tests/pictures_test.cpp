@@ -6,6 +6,7 @@
 
 #include "app/loader.h"
 #include "platform/machine.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ std::map<int32_t, Frame> pictures_after(const std::set<int32_t>& passes) {
   return host.frames;
 }
 
-uint8_t dot(const Frame& f, int x, int y) { return f.pixels[y * frame_width + x]; }
+uint8_t dot(const Frame& f, int x, int y) {
+  return f.pixels[y * frame_width + x];
+}
 
 }  // namespace
 
@@ -40,7 +43,8 @@ TEST(Pictures, FxUpperRegionPansWhileTheLowerStaysPut) {
     }
     for (int y = 0; y < 144; ++y) {
       for (int x = 0; x + 2 < frame_width; ++x) {
-        ASSERT_EQ(dot(b, x, y), dot(a, x + 2, y)) << "pass " << pass << " line " << y << " dot " << x;
+        ASSERT_EQ(dot(b, x, y), dot(a, x + 2, y))
+            << "pass " << pass << " line " << y << " dot " << x;
       }
     }
   }
@@ -62,4 +66,9 @@ TEST(Pictures, CreditsMoveUpOneScanLineAPass) {
     exact_pairs += moved_up;
   }
   EXPECT_GE(exact_pairs, 1);
+}
+
+TEST(Pictures, LogoPanelZeroAtFullWhite) {
+  // Panel 0 switched in at frame 0 and is bright white from frame 70 to 99.
+  expect_frame_matches_fixture(pictures_after({70}).at(70), "pass_70.png");
 }
