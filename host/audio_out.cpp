@@ -1,8 +1,8 @@
 #include "host/audio_out.h"
 
+#include "host/quiet_stderr.h"
+
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,30 +20,6 @@ void SpeakerFeed::render_now(std::vector<int16_t>& out) {
   samples_rendered_ += out.size() - before;
 }
 
-namespace {
-
-// Sound libraries under SDL (ALSA's above all) print their own complaints on standard error
-// while SDL tries them one after another; the one line that matters is said by the caller.
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
-
-}  // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::open(std::string& error) {
   const QuietStandardError quiet;

@@ -9,6 +9,7 @@
 
 #include "host/key_map.h"
 #include "host/png_writer.h"
+#include "host/quiet_stderr.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
   return true;
 }
 
-void WindowPresenter::present(const Frame& frame) {
+void WindowPresenter::present(const Frame& frame, Capture* capture) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb c = frame.palette[i];
@@ -153,14 +154,14 @@ void WindowPresenter::present(const Frame& frame) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
   }
+  if (capture != nullptr) {
+    capture->width = output_width;
+    capture->height = output_height;
+    capture->rgb.resize(static_cast<size_t>(output_width) * static_cast<size_t>(output_height) * 3);
+    capture->read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
+                                         capture->rgb.data(), output_width * 3) == 0;
+  }
   SDL_RenderPresent(renderer_);
-}
-
-bool WindowPresenter::read_output(std::vector<uint8_t>& rgb, int& width, int& height) {
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) ==
-         0;
 }
 
 void WindowPresenter::toggle_fullscreen() {
@@ -173,8 +174,21 @@ void WindowPresenter::toggle_fullscreen() {
 std::unique_ptr<WindowHost> WindowHost::open(const LiveOptions& options, std::string& error) {
   // The program catches SIGINT and SIGTERM itself, to end the show through the intro.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || SDL_GetNumVideoDisplays() < 1) {
+  bool initialised = false;
+  {
+    const QuietStandardError quiet;
+    initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!initialised || SDL_GetNumVideoDisplays() < 1) {
     error = std::string("no display found (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // SDL falls back to drawing into memory when nothing else works: that is no display, unless
+  // the person asked for that driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error = "no display found (no X11 or Wayland display; DISPLAY is not set)";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -210,19 +224,26 @@ WindowHost::~WindowHost() {
 void WindowHost::attach(Machine& machine) { sound_.attach(machine); }
 
 void WindowHost::show(const Frame& frame, int32_t pass) {
-  presenter_->present(frame);
-  if (window_shot_ && window_shot_->pass == pass) {
-    std::vector<uint8_t> rgb;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    if (!presenter_->read_output(rgb, width, height) ||
-        !write_rgb_png(window_shot_->path, width, height, rgb, error)) {
-      std::fprintf(stderr, "vgaintro: the window's picture could not be saved: %s\n",
-                   error.c_str());
-    }
-    window_shot_.reset();
+  shown_ = frame;
+  if (!window_shot_ || window_shot_->pass != pass) {
+    presenter_->present(frame);
+    return;
   }
+  WindowPresenter::Capture capture;
+  presenter_->present(frame, &capture);
+  std::string error = "the renderer cannot be read";
+  if (!capture.read ||
+      !write_rgb_png(window_shot_->path, capture.width, capture.height, capture.rgb, error)) {
+    std::fprintf(stderr, "vgaintro: the window's picture could not be saved: %s\n",
+                 error.c_str());
+  }
+  window_shot_.reset();
+}
+
+WindowPresenter::Capture WindowHost::capture_window() {
+  WindowPresenter::Capture capture;
+  presenter_->present(shown_, &capture);
+  return capture;
 }
 
 void WindowHost::frame_ready(Machine& machine, const Frame& frame) {

@@ -49,10 +49,16 @@ class WindowPresenter {
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-  void present(const Frame& frame);
+  // Draws the frame and shows it; with `capture`, also reads back what was drawn (the whole
+  // output as RGB rows), before it is shown: after that the drawing buffer is undefined.
+  struct Capture {
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+    bool read = false;
+  };
+  void present(const Frame& frame, Capture* capture = nullptr);
   void toggle_fullscreen();
-  // What the renderer drew last, the whole output, as RGB rows.
-  bool read_output(std::vector<uint8_t>& rgb, int& width, int& height);
   uint32_t window_id() const;
 
  private:
@@ -87,6 +93,8 @@ class WindowHost : public MachineHost {
   // After the program: shows the last picture and lets the sound play out.
   void finish();
   const std::string& error() const { return script_.error(); }
+  // What the window shows now, drawn again and read back from the renderer.
+  WindowPresenter::Capture capture_window();
 
  private:
   WindowHost(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
@@ -106,6 +114,7 @@ class WindowHost : public MachineHost {
   RealTimePacer pacer_;
   MachineTime picture_delay_units_ = 0;
   std::deque<Delayed> delayed_;
+  Frame shown_;  // the frame in the window now
   std::vector<uint8_t> pending_keys_;
   bool suppress_text_ = false;
   int32_t passes_begun_ = -1;  // the pass whose status check came last
