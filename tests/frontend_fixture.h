@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -72,18 +74,18 @@ inline void show_test_page(Machine& machine) {
   machine.out_byte(0x61, static_cast<uint8_t>(machine.port61() | 0x03));
 }
 
-// The tone's frequency in a stretch of 48 kHz samples, from its rising zero crossings.
+// The tone's frequency in a stretch of 48 kHz samples: the median time between its rising zero
+// crossings (a live device may have had a stretch of silence put in to keep its queue full).
 inline double tone_hz(const int16_t* samples, size_t count) {
-  int crossings = 0;
-  size_t first = 0;
+  std::vector<size_t> periods;
   size_t last = 0;
   for (size_t i = 1; i < count; ++i) {
     if (samples[i - 1] < 0 && samples[i] >= 0) {
-      if (crossings == 0) first = i;
+      if (last != 0) periods.push_back(i - last);
       last = i;
-      ++crossings;
     }
   }
-  if (crossings < 2) return 0;
-  return (crossings - 1) * 48000.0 / static_cast<double>(last - first);
+  if (periods.size() < 10) return 0;
+  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+  return 48000.0 / static_cast<double>(periods[periods.size() / 2]);
 }

@@ -154,7 +154,8 @@ TEST(Window, ShowsTheFrameScaledAndPlaysTheSpeaker) {
   ASSERT_GT(audio.size(), 48000u);  // at least half a second, 16-bit
   const auto* samples = reinterpret_cast<const int16_t*>(audio.data());
   const size_t count = audio.size() / 2;
-  EXPECT_NEAR(tone_hz(samples + count / 4, count / 2), 1000.2, 5.0);
+  // 48 samples a period at 48 kHz.
+  EXPECT_NEAR(tone_hz(samples + count / 4, count / 2), 1000.0, 25.0);
   std::filesystem::remove_all(folder);
 }
 
