@@ -165,9 +165,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
     error = "--scale is for video recordings only (PNG frames are 720 x 400 dots)";
     return std::nullopt;
   }
-  if (options.mute && (options.front_end == FrontEnd::headless || options.front_end == FrontEnd::record)) {
-    error = "--mute is for the window and the terminal (the headless run and the recorder play "
-            "no sound)";
+  if (options.mute &&
+      (options.front_end == FrontEnd::headless || options.front_end == FrontEnd::record)) {
+    error =
+        "--mute is for the window and the terminal (the headless run and the recorder play "
+        "no sound)";
     return std::nullopt;
   }
   return options;

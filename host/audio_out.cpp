@@ -1,25 +1,26 @@
 #include "host/audio_out.h"
 
-#include "host/quiet_stderr.h"
-
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "host/quiet_stderr.h"
 
 SpeakerFeed::SpeakerFeed(Machine& machine) : machine_(machine) {
   machine_.set_speaker_listener(
       [this](uint64_t pit_clock, bool on) { synth_.set_level(pit_clock, on ? 1 : 0); });
 }
 
-SpeakerFeed::~SpeakerFeed() { machine_.set_speaker_listener(nullptr); }
+SpeakerFeed::~SpeakerFeed() {
+  machine_.set_speaker_listener(nullptr);
+}
 
 void SpeakerFeed::render_now(std::vector<int16_t>& out) {
   const size_t before = out.size();
   synth_.render_until(machine_.pit_clock(), out);
   samples_rendered_ += out.size() - before;
 }
-
 
 std::unique_ptr<AudioDevice> AudioDevice::open(std::string& error) {
   const QuietStandardError quiet;
@@ -31,7 +32,7 @@ std::unique_ptr<AudioDevice> AudioDevice::open(std::string& error) {
   wanted.freq = audio_rate_hz;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  wanted.samples = 512;  // the device's own buffer: 10.7 ms
+  wanted.samples = 512;       // the device's own buffer: 10.7 ms
   wanted.callback = nullptr;  // fed with SDL_QueueAudio
   SDL_AudioSpec got{};
   // No changes allowed: SDL converts if the hardware wants another format.
@@ -91,8 +92,7 @@ LiveSound::LiveSound(bool mute) {
   std::string error;
   device_ = AudioDevice::open(error);
   if (!device_) {
-    std::fprintf(stderr, "vgaintro: no audio device (%s): playing without sound\n",
-                 error.c_str());
+    std::fprintf(stderr, "vgaintro: no audio device (%s): playing without sound\n", error.c_str());
   }
 }
 

@@ -14,7 +14,6 @@
 #include "platform/machine.h"
 #include "platform/speaker_synth.h"
 
-
 inline constexpr int audio_rate_hz = SpeakerSynth::sample_rate_hz;
 
 class SpeakerFeed {

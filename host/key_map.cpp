@@ -28,14 +28,44 @@ struct ExtendedKey {
   }
 };
 
-enum class NamedKey { f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-                      home, up, page_up, left, right, end, down, page_down, insert, del };
+enum class NamedKey {
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  home,
+  up,
+  page_up,
+  left,
+  right,
+  end,
+  down,
+  page_down,
+  insert,
+  del
+};
 
 constexpr ExtendedKey extended_keys[] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},  // F1-F3
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},  // F4-F6
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},  // F7-F9
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},  // F10-F12
+    {0x3B, 0x54, 0x5E, 0x68},
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},  // F1-F3
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},  // F4-F6
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},  // F7-F9
+    {0x44, 0x5D, 0x67, 0x71},
+    {0x85, 0x87, 0x89, 0x8B},
+    {0x86, 0x88, 0x8A, 0x8C},  // F10-F12
     // Shift does not change the cursor keys (it only swaps them with the keypad digits).
     {0x47, 0x47, 0x77, 0x97},  // Home
     {0x48, 0x48, 0x8D, 0x98},  // Up
@@ -54,9 +84,9 @@ DosKeys extended(NamedKey key, Shift s) {
 }
 
 // Scan codes of the letter keys (the positions of the US layout), for Alt+letter.
-constexpr uint8_t letter_scan_codes[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr uint8_t letter_scan_codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                           0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                           0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // Alt with a printable key: Alt+letter and Alt+digit have codes, the rest give nothing.
 DosKeys alt_character(char c) {
@@ -95,46 +125,80 @@ DosKeys ctrl_character(char c) {
 
 std::optional<NamedKey> named_key(SDL_Keycode key) {
   switch (key) {
-    case SDLK_F1: return NamedKey::f1;
-    case SDLK_F2: return NamedKey::f2;
-    case SDLK_F3: return NamedKey::f3;
-    case SDLK_F4: return NamedKey::f4;
-    case SDLK_F5: return NamedKey::f5;
-    case SDLK_F6: return NamedKey::f6;
-    case SDLK_F7: return NamedKey::f7;
-    case SDLK_F8: return NamedKey::f8;
-    case SDLK_F9: return NamedKey::f9;
-    case SDLK_F10: return NamedKey::f10;
-    case SDLK_F11: return NamedKey::f11;
-    case SDLK_F12: return NamedKey::f12;
-    case SDLK_HOME: return NamedKey::home;
-    case SDLK_UP: return NamedKey::up;
-    case SDLK_PAGEUP: return NamedKey::page_up;
-    case SDLK_LEFT: return NamedKey::left;
-    case SDLK_RIGHT: return NamedKey::right;
-    case SDLK_END: return NamedKey::end;
-    case SDLK_DOWN: return NamedKey::down;
-    case SDLK_PAGEDOWN: return NamedKey::page_down;
-    case SDLK_INSERT: return NamedKey::insert;
-    case SDLK_DELETE: return NamedKey::del;
-    default: return std::nullopt;
+    case SDLK_F1:
+      return NamedKey::f1;
+    case SDLK_F2:
+      return NamedKey::f2;
+    case SDLK_F3:
+      return NamedKey::f3;
+    case SDLK_F4:
+      return NamedKey::f4;
+    case SDLK_F5:
+      return NamedKey::f5;
+    case SDLK_F6:
+      return NamedKey::f6;
+    case SDLK_F7:
+      return NamedKey::f7;
+    case SDLK_F8:
+      return NamedKey::f8;
+    case SDLK_F9:
+      return NamedKey::f9;
+    case SDLK_F10:
+      return NamedKey::f10;
+    case SDLK_F11:
+      return NamedKey::f11;
+    case SDLK_F12:
+      return NamedKey::f12;
+    case SDLK_HOME:
+      return NamedKey::home;
+    case SDLK_UP:
+      return NamedKey::up;
+    case SDLK_PAGEUP:
+      return NamedKey::page_up;
+    case SDLK_LEFT:
+      return NamedKey::left;
+    case SDLK_RIGHT:
+      return NamedKey::right;
+    case SDLK_END:
+      return NamedKey::end;
+    case SDLK_DOWN:
+      return NamedKey::down;
+    case SDLK_PAGEDOWN:
+      return NamedKey::page_down;
+    case SDLK_INSERT:
+      return NamedKey::insert;
+    case SDLK_DELETE:
+      return NamedKey::del;
+    default:
+      return std::nullopt;
   }
 }
 
 // The keypad's digits and point with Num Lock off are the cursor keys.
 std::optional<NamedKey> keypad_cursor_key(SDL_Keycode key) {
   switch (key) {
-    case SDLK_KP_7: return NamedKey::home;
-    case SDLK_KP_8: return NamedKey::up;
-    case SDLK_KP_9: return NamedKey::page_up;
-    case SDLK_KP_4: return NamedKey::left;
-    case SDLK_KP_6: return NamedKey::right;
-    case SDLK_KP_1: return NamedKey::end;
-    case SDLK_KP_2: return NamedKey::down;
-    case SDLK_KP_3: return NamedKey::page_down;
-    case SDLK_KP_0: return NamedKey::insert;
-    case SDLK_KP_PERIOD: return NamedKey::del;
-    default: return std::nullopt;
+    case SDLK_KP_7:
+      return NamedKey::home;
+    case SDLK_KP_8:
+      return NamedKey::up;
+    case SDLK_KP_9:
+      return NamedKey::page_up;
+    case SDLK_KP_4:
+      return NamedKey::left;
+    case SDLK_KP_6:
+      return NamedKey::right;
+    case SDLK_KP_1:
+      return NamedKey::end;
+    case SDLK_KP_2:
+      return NamedKey::down;
+    case SDLK_KP_3:
+      return NamedKey::page_down;
+    case SDLK_KP_0:
+      return NamedKey::insert;
+    case SDLK_KP_PERIOD:
+      return NamedKey::del;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -179,7 +243,9 @@ std::optional<uint32_t> next_code_point(std::string_view text, size_t& at) {
   return value;
 }
 
-void append(DosKeys& to, const DosKeys& keys) { to.insert(to.end(), keys.begin(), keys.end()); }
+void append(DosKeys& to, const DosKeys& keys) {
+  to.insert(to.end(), keys.begin(), keys.end());
+}
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl).
 Shift terminal_modifier(int parameter) {
@@ -192,41 +258,73 @@ Shift terminal_modifier(int parameter) {
 
 std::optional<NamedKey> tilde_key(int number) {
   switch (number) {
-    case 1: case 7: return NamedKey::home;
-    case 2: return NamedKey::insert;
-    case 3: return NamedKey::del;
-    case 4: case 8: return NamedKey::end;
-    case 5: return NamedKey::page_up;
-    case 6: return NamedKey::page_down;
-    case 11: return NamedKey::f1;
-    case 12: return NamedKey::f2;
-    case 13: return NamedKey::f3;
-    case 14: return NamedKey::f4;
-    case 15: return NamedKey::f5;
-    case 17: return NamedKey::f6;
-    case 18: return NamedKey::f7;
-    case 19: return NamedKey::f8;
-    case 20: return NamedKey::f9;
-    case 21: return NamedKey::f10;
-    case 23: return NamedKey::f11;
-    case 24: return NamedKey::f12;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return NamedKey::home;
+    case 2:
+      return NamedKey::insert;
+    case 3:
+      return NamedKey::del;
+    case 4:
+    case 8:
+      return NamedKey::end;
+    case 5:
+      return NamedKey::page_up;
+    case 6:
+      return NamedKey::page_down;
+    case 11:
+      return NamedKey::f1;
+    case 12:
+      return NamedKey::f2;
+    case 13:
+      return NamedKey::f3;
+    case 14:
+      return NamedKey::f4;
+    case 15:
+      return NamedKey::f5;
+    case 17:
+      return NamedKey::f6;
+    case 18:
+      return NamedKey::f7;
+    case 19:
+      return NamedKey::f8;
+    case 20:
+      return NamedKey::f9;
+    case 21:
+      return NamedKey::f10;
+    case 23:
+      return NamedKey::f11;
+    case 24:
+      return NamedKey::f12;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<NamedKey> letter_key(char final_byte) {
   switch (final_byte) {
-    case 'A': return NamedKey::up;
-    case 'B': return NamedKey::down;
-    case 'C': return NamedKey::right;
-    case 'D': return NamedKey::left;
-    case 'H': return NamedKey::home;
-    case 'F': return NamedKey::end;
-    case 'P': return NamedKey::f1;
-    case 'Q': return NamedKey::f2;
-    case 'R': return NamedKey::f3;
-    case 'S': return NamedKey::f4;
-    default: return std::nullopt;
+    case 'A':
+      return NamedKey::up;
+    case 'B':
+      return NamedKey::down;
+    case 'C':
+      return NamedKey::right;
+    case 'D':
+      return NamedKey::left;
+    case 'H':
+      return NamedKey::home;
+    case 'F':
+      return NamedKey::end;
+    case 'P':
+      return NamedKey::f1;
+    case 'Q':
+      return NamedKey::f2;
+    case 'R':
+      return NamedKey::f3;
+    case 'S':
+      return NamedKey::f4;
+    default:
+      return std::nullopt;
   }
 }
 

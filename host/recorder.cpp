@@ -119,7 +119,8 @@ const char* ffmpeg_missing =
 
 std::optional<RecordTarget> record_target_for(const std::string& path, std::string& error) {
   const std::string name = lower(std::filesystem::path(path).filename().string());
-  if (ends_with(name, ".mp4") || ends_with(name, ".mkv")) return RecordTarget{RecordKind::video, path};
+  if (ends_with(name, ".mp4") || ends_with(name, ".mkv"))
+    return RecordTarget{RecordKind::video, path};
   if (ends_with(name, ".wav")) return RecordTarget{RecordKind::wav, path};
   if (ends_with(name, ".png")) {
     if (number_field(path)) return RecordTarget{RecordKind::png_frames, path};
@@ -226,14 +227,15 @@ bool RecorderHost::start_video(std::string& error) {
   const std::string filter = "scale=" + std::to_string(width) + ":" + std::to_string(height) +
                              ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p";
   const std::vector<std::string> arguments = {
-      "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-      "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size,
-      "-framerate", frame_rate, "-i", "pipe:3",
-      "-vf", filter,
-      "-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "14",
-      "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-color_range", "tv",
-      "-f", "matroska", video_part_};
+      "-hide_banner", "-loglevel",   "error",     "-nostdin",
+      "-y",           "-f",          "rawvideo",  "-pixel_format",
+      "rgb24",        "-video_size", size,        "-framerate",
+      frame_rate,     "-i",          "pipe:3",    "-vf",
+      filter,         "-c:v",        "libx264",   "-preset",
+      "veryfast",     "-tune",       "animation", "-crf",
+      "14",           "-colorspace", "bt709",     "-color_primaries",
+      "bt709",        "-color_trc",  "bt709",     "-color_range",
+      "tv",           "-f",          "matroska",  video_part_};
   encoder_ = spawn(*ffmpeg, arguments, pipe_ends[0], error);
   close(pipe_ends[0]);
   if (encoder_ < 0) {
@@ -248,9 +250,13 @@ bool RecorderHost::start_video(std::string& error) {
   return true;
 }
 
-RecorderHost::~RecorderHost() { discard(); }
+RecorderHost::~RecorderHost() {
+  discard();
+}
 
-void RecorderHost::attach(Machine& machine) { feed_ = std::make_unique<SpeakerFeed>(machine); }
+void RecorderHost::attach(Machine& machine) {
+  feed_ = std::make_unique<SpeakerFeed>(machine);
+}
 
 void RecorderHost::fail(const std::string& why) {
   if (error_.empty()) error_ = why;
@@ -389,12 +395,31 @@ bool RecorderHost::finish(std::string& error) {
   }
   const std::string complete = temporary_path_for(options_.target.path) + ".complete";
   const bool mp4 = ends_with(lower(options_.target.path), ".mp4");
-  std::vector<std::string> arguments = {
-      "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-      "-i", video_part_,
-      "-f", "s16le", "-sample_rate", std::to_string(audio_rate_hz), "-ch_layout", "mono",
-      "-i", sound_part_,
-      "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "160k"};
+  std::vector<std::string> arguments = {"-hide_banner",
+                                        "-loglevel",
+                                        "error",
+                                        "-nostdin",
+                                        "-y",
+                                        "-i",
+                                        video_part_,
+                                        "-f",
+                                        "s16le",
+                                        "-sample_rate",
+                                        std::to_string(audio_rate_hz),
+                                        "-ch_layout",
+                                        "mono",
+                                        "-i",
+                                        sound_part_,
+                                        "-map",
+                                        "0:v",
+                                        "-map",
+                                        "1:a",
+                                        "-c:v",
+                                        "copy",
+                                        "-c:a",
+                                        "aac",
+                                        "-b:a",
+                                        "160k"};
   if (mp4) {
     arguments.insert(arguments.end(), {"-movflags", "+faststart", "-f", "mp4"});
   } else {

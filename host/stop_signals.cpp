@@ -37,6 +37,12 @@ StopSignals::~StopSignals() {
   }
 }
 
-bool StopSignals::requested() { return stop_requested != 0; }
-void StopSignals::request() { stop_requested = 1; }
-int StopSignals::last_signal() { return stop_signal; }
+bool StopSignals::requested() {
+  return stop_requested != 0;
+}
+void StopSignals::request() {
+  stop_requested = 1;
+}
+int StopSignals::last_signal() {
+  return stop_signal;
+}

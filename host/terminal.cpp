@@ -33,11 +33,17 @@ int distance(Rgb a, Rgb b) {
   return dr * dr + dg * dg + db * db;
 }
 
-uint32_t pack(Rgb c) { return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b; }
+uint32_t pack(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
+}
 
-bool blank_glyph(uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
+bool blank_glyph(uint8_t c) {
+  return c == 0x00 || c == 0x20 || c == 0xFF;
+}
 
-void append_number(std::string& out, unsigned value) { out += std::to_string(value); }
+void append_number(std::string& out, unsigned value) {
+  out += std::to_string(value);
+}
 
 void append_cursor_move(std::string& out, int row, int column) {
   out += "\x1B[";
@@ -49,7 +55,9 @@ void append_cursor_move(std::string& out, int row, int column) {
 
 // The terminal changed size: noted by the signal handler, acted on at the next frame.
 volatile std::sig_atomic_t terminal_resized = 0;
-extern "C" void note_resize(int) { terminal_resized = 1; }
+extern "C" void note_resize(int) {
+  terminal_resized = 1;
+}
 
 // The session to put back if the program leaves through exit() while it is active.
 TerminalSession* active_session = nullptr;
@@ -194,8 +202,8 @@ std::string TerminalCanvas::update(const CellView& view) {
     pen_background_.reset();
     if (visible_rows_ < screen_rows || visible_columns_ < screen_columns) {
       if (rows_ > 0) {
-        const std::string message = "vgaintro: the terminal is " + std::to_string(columns_) +
-                                    "x" + std::to_string(rows_) +
+        const std::string message = "vgaintro: the terminal is " + std::to_string(columns_) + "x" +
+                                    std::to_string(rows_) +
                                     ", the show needs 80x25: showing its top left part";
         append_cursor_move(out, rows_ - 1, 0);
         out += message.substr(0, static_cast<size_t>(std::max(0, columns_ - 1)));
@@ -256,8 +264,8 @@ std::unique_ptr<TerminalSession> TerminalSession::start(int output_fd, int input
     struct termios raw = s->saved_;
     // Bytes as they are typed, no echo, no signals from the keyboard (Ctrl+C is a key here, as
     // on DOS), no flow control; reads return at once.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 0;
@@ -279,7 +287,9 @@ std::unique_ptr<TerminalSession> TerminalSession::start(int output_fd, int input
   return s;
 }
 
-TerminalSession::~TerminalSession() { restore(); }
+TerminalSession::~TerminalSession() {
+  restore();
+}
 
 void TerminalSession::restore() {
   if (!active_) return;
@@ -342,7 +352,9 @@ TerminalHost::~TerminalHost() {
   if (session_) session_->restore();
 }
 
-void TerminalHost::attach(Machine& machine) { sound_.attach(machine); }
+void TerminalHost::attach(Machine& machine) {
+  sound_.attach(machine);
+}
 
 bool TerminalHost::write_all(const std::string& bytes) {
   size_t done = 0;
@@ -415,7 +427,9 @@ void TerminalHost::console_status_check(Machine& machine, int32_t pass) {
   if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
 }
 
-void TerminalHost::console_output(std::string_view text) { program_text_ += text; }
+void TerminalHost::console_output(std::string_view text) {
+  program_text_ += text;
+}
 
 std::optional<uint8_t> TerminalHost::wait_for_key(Machine& machine) {
   (void)machine;

@@ -105,7 +105,9 @@ WindowPresenter::~WindowPresenter() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-uint32_t WindowPresenter::window_id() const { return SDL_GetWindowID(window_); }
+uint32_t WindowPresenter::window_id() const {
+  return SDL_GetWindowID(window_);
+}
 
 bool WindowPresenter::ensure_prescaled(int width, int height) {
   // Whole-number enlargement to at least the shown size in each direction.
@@ -131,8 +133,8 @@ void WindowPresenter::present(const Frame& frame, Capture* capture) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb c = frame.palette[i];
-    colours[i] = 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
-                 c.b;
+    colours[i] =
+        0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
   }
   for (size_t i = 0; i < frame.pixels.size(); ++i) argb_[i] = colours[frame.pixels[i] & 0x0F];
   SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
@@ -221,7 +223,9 @@ WindowHost::~WindowHost() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowHost::attach(Machine& machine) { sound_.attach(machine); }
+void WindowHost::attach(Machine& machine) {
+  sound_.attach(machine);
+}
 
 void WindowHost::show(const Frame& frame, int32_t pass) {
   shown_ = frame;
@@ -234,8 +238,7 @@ void WindowHost::show(const Frame& frame, int32_t pass) {
   std::string error = "the renderer cannot be read";
   if (!capture.read ||
       !write_rgb_png(window_shot_->path, capture.width, capture.height, capture.rgb, error)) {
-    std::fprintf(stderr, "vgaintro: the window's picture could not be saved: %s\n",
-                 error.c_str());
+    std::fprintf(stderr, "vgaintro: the window's picture could not be saved: %s\n", error.c_str());
   }
   window_shot_.reset();
 }

@@ -17,7 +17,9 @@
 
 #include "platform/machine.h"
 
-inline std::string program_path() { return VGAINTRO_BINARY_DIR "/app/vgaintro"; }
+inline std::string program_path() {
+  return VGAINTRO_BINARY_DIR "/app/vgaintro";
+}
 
 // Runs a shell command; its exit code.
 inline int shell(const std::string& command) {
@@ -50,8 +52,8 @@ inline std::string read_text(const std::filesystem::path& path) {
 
 // A fresh folder for one test's files.
 inline std::filesystem::path scratch_folder(const std::string& name) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vgaintro-" + name + "-" + std::to_string(getpid()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("vgaintro-" + name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

@@ -1,8 +1,8 @@
 // The characters DOS hands the program for the keys people press, in the window and in a
 // terminal.
-#include <gtest/gtest.h>
-
 #include "host/key_map.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -93,12 +93,12 @@ TEST(KeyMap, TextGivesAsciiAndCodePage437) {
       {"A", {'A'}},
       {" ", {' '}},
       {"~", {'~'}},
-      {"\xC3\xA9", {0x82}},        // e acute
-      {"\xC3\x9F", {0xE1}},        // sharp s
-      {"\xC2\xA3", {0x9C}},        // pound sign
-      {"\xE2\x82\xAC", {}},        // the euro sign is not in the code page
+      {"\xC3\xA9", {0x82}},                  // e acute
+      {"\xC3\x9F", {0xE1}},                  // sharp s
+      {"\xC2\xA3", {0x9C}},                  // pound sign
+      {"\xE2\x82\xAC", {}},                  // the euro sign is not in the code page
       {"x\xE2\x96\x91y", {'x', 0xB0, 'y'}},  // light shade between two letters
-      {"\xC3", {}},                // cut short
+      {"\xC3", {}},                          // cut short
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(dos_keys_for_text(text), expected) << text;
@@ -141,9 +141,9 @@ TEST(KeyMap, TerminalBytesGiveTheCharactersDosDelivers) {
       {"\x1B[Z", {0x00, 0x0F}},      // Shift+Tab
       {"\x1Bx", {0x00, 0x2D}},       // Meta+x
       {"\x1B.", {0x1B, '.'}},
-      {"\x1B[200~", {}},             // an unknown sequence
-      {"\x1B[I", {}},                // focus in
-      {"\x1B[", {}},                 // cut short
+      {"\x1B[200~", {}},  // an unknown sequence
+      {"\x1B[I", {}},     // focus in
+      {"\x1B[", {}},      // cut short
       {"\xC3\xA9", {0x82}},
       {"a\x1B[Ab", {'a', 0x00, 0x48, 'b'}},
   };

@@ -1,5 +1,7 @@
 // The recorder: what --record accepts, and the files read back: the video through ffprobe and
 // ffmpeg, the PNG frames, the WAV; and what is left after an error or an interruption.
+#include "host/recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "app/loader.h"
 #include "frontend_fixture.h"
 #include "host/png_writer.h"
-#include "host/recorder.h"
 
 namespace {
 
@@ -20,11 +21,16 @@ TEST(RecordTarget, KindByTheFileName) {
     std::optional<RecordKind> kind;
   };
   const Case cases[] = {
-      {"show.mp4", RecordKind::video},   {"out/Show.MKV", RecordKind::video},
-      {"show.wav", RecordKind::wav},     {"frames/%05d.png", RecordKind::png_frames},
-      {"f%d.png", RecordKind::png_frames}, {"100%%-%03d.png", RecordKind::png_frames},
-      {"show.png", std::nullopt},        {"%d-%d.png", std::nullopt},
-      {"%s.png", std::nullopt},          {"show.avi", std::nullopt},
+      {"show.mp4", RecordKind::video},
+      {"out/Show.MKV", RecordKind::video},
+      {"show.wav", RecordKind::wav},
+      {"frames/%05d.png", RecordKind::png_frames},
+      {"f%d.png", RecordKind::png_frames},
+      {"100%%-%03d.png", RecordKind::png_frames},
+      {"show.png", std::nullopt},
+      {"%d-%d.png", std::nullopt},
+      {"%s.png", std::nullopt},
+      {"show.avi", std::nullopt},
       {"show", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -37,9 +43,10 @@ TEST(RecordTarget, KindByTheFileName) {
       EXPECT_NE(error.find(c.path), std::string::npos) << error;
     }
   }
-  const std::pair<const char*, std::string> names[] = {
-      {"frames/%05d.png", "frames/00042.png"}, {"f%d.png", "f42.png"},
-      {"f%3d.png", "f 42.png"}, {"100%%-%03d.png", "100%-042.png"}};
+  const std::pair<const char*, std::string> names[] = {{"frames/%05d.png", "frames/00042.png"},
+                                                       {"f%d.png", "f42.png"},
+                                                       {"f%3d.png", "f 42.png"},
+                                                       {"100%%-%03d.png", "100%-042.png"}};
   for (const auto& [pattern, name] : names) EXPECT_EQ(png_frame_path(pattern, 42), name);
 }
 
@@ -58,7 +65,9 @@ class FrameRecorder : public MachineHost {
   void console_status_check(Machine& machine, int32_t pass) override {
     if (pass == key_pass_) machine.push_key(' ');
   }
-  void finish(const Machine& machine) { run.seconds_from_first_frame = seconds(machine.now() - first_); }
+  void finish(const Machine& machine) {
+    run.seconds_from_first_frame = seconds(machine.now() - first_);
+  }
   RecordedRun run;
 
  private:
@@ -115,7 +124,8 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
   for (int y = 0; y < 1080; ++y) {
     for (int x = 0; x < 1440; ++x) {
       const Rgb c = expected.palette[expected.pixels[(y * 400 / 1080) * 720 + x / 2]];
-      const auto* got = reinterpret_cast<const uint8_t*>(&rgb[(static_cast<size_t>(y) * 1440 + x) * 3]);
+      const auto* got =
+          reinterpret_cast<const uint8_t*>(&rgb[(static_cast<size_t>(y) * 1440 + x) * 3]);
       const int e = std::abs(got[0] - c.r) + std::abs(got[1] - c.g) + std::abs(got[2] - c.b);
       total_error += e;
       if (e > 60) ++far_off;
@@ -188,9 +198,8 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
   if (!have_tool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg for the interrupted recording";
   for (const char* signal : {"INT", "TERM"}) {
     const std::string out = (folder / "out").string();
-    const int exit_code =
-        shell(program_path() + " --record '" + video + "' > '" + out + "' 2>&1 & pid=$!; sleep 1; kill -" +
-              signal + " $pid; wait $pid");
+    const int exit_code = shell(program_path() + " --record '" + video + "' > '" + out +
+                                "' 2>&1 & pid=$!; sleep 1; kill -" + signal + " $pid; wait $pid");
     const std::string said = read_text(out);
     std::filesystem::remove(out);
     EXPECT_NE(exit_code, 0) << signal;

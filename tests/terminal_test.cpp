@@ -1,5 +1,7 @@
 // The terminal player: colours, glyphs and the bytes it writes, drawn by a real terminal (tmux),
 // and the program in a tmux pane: its picture, the keys that end it, the terminal put back.
+#include "host/terminal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +11,15 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
-#include "host/terminal.h"
 #include "platform/composer.h"
 
 namespace {
 
 // The VGA's default palette, as the machine's DAC gives it.
-constexpr Rgb vga[16] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-                         {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-                         {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-                         {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+constexpr Rgb vga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                         {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                         {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                         {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 
 CellView blank_view() {
   CellView view;
@@ -50,13 +51,13 @@ TEST(TerminalColours, ModeFromTheEnvironment) {
 
 TEST(TerminalColours, NearestColoursOfThePalette) {
   // The cube levels nearest to 00h, 55h, AAh, FFh are 0, 95, 175, 255; greys go to the ramp.
-  const int expected_256[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+  const int expected_256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                 240, 63, 83, 87, 203, 207, 227, 231};
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(nearest_xterm256(vga[i]), expected_256[i]) << "colour " << i;
     EXPECT_EQ(nearest_vga16(vga[i]), i) << "colour " << i;
   }
-  EXPECT_EQ(nearest_vga16({20, 10, 180}), 1);  // near blue
+  EXPECT_EQ(nearest_vga16({20, 10, 180}), 1);         // near blue
   EXPECT_EQ(nearest_xterm256({118, 118, 118}), 243);  // a grey of the ramp
 }
 
@@ -84,10 +85,9 @@ TEST(TerminalColours, SgrOfEachModeWithAnsiRedAndBlueSwapped) {
 
 TEST(TerminalGlyphs, CodePage437AsUnicode) {
   const std::pair<uint8_t, std::string> cases[] = {
-      {0x00, " "},         {0x01, "\u263A"}, {0x03, "\u2665"}, {0x0D, "\u266A"},
-      {0x1B, "\u2190"},    {0x41, "A"},      {0x7F, "\u2302"}, {0x82, "\u00E9"},
-      {0xB0, "\u2591"},    {0xC9, "\u2554"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"},
-      {0xFF, " "},
+      {0x00, " "},      {0x01, "\u263A"}, {0x03, "\u2665"}, {0x0D, "\u266A"}, {0x1B, "\u2190"},
+      {0x41, "A"},      {0x7F, "\u2302"}, {0x82, "\u00E9"}, {0xB0, "\u2591"}, {0xC9, "\u2554"},
+      {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFF, " "},
   };
   for (const auto& [character, expected] : cases) {
     EXPECT_EQ(glyph_utf8(character), expected) << int(character);
@@ -130,7 +130,7 @@ TEST(TerminalCanvas, LargerTerminalCentresSmallerOneClipsAndSaysSo) {
   const std::string bytes = canvas.update(blank_view());
   EXPECT_NE(bytes.find("\x1B[20;1Hvgaintro: the terminal is 60x20, the show needs 80x25"),
             std::string::npos);
-  EXPECT_EQ(bytes.find(";61H"), std::string::npos);  // nothing past the last column
+  EXPECT_EQ(bytes.find(";61H"), std::string::npos);         // nothing past the last column
   EXPECT_EQ(bytes.find("\x1B[20;1H "), std::string::npos);  // the message's line is its own
 }
 
@@ -220,8 +220,8 @@ std::string start_in_pane(const Tmux& tmux, const std::filesystem::path& folder,
                           const std::string& options) {
   const std::string after = "echo $? > '" + (folder / "rc").string() + "'; stty -a > '" +
                             (folder / "stty").string() + "'; sleep 60";
-  tmux.run("new-session -d -s t -x 80 -y 25 \"" + program_path() + " --terminal --mute " +
-           options + "; " + after + "\"");
+  tmux.run("new-session -d -s t -x 80 -y 25 \"" + program_path() + " --terminal --mute " + options +
+           "; " + after + "\"");
   const std::string shell_pid = trimmed(tmux.run("display -p -t t '#{pane_pid}'"));
   std::string pid;
   for (int i = 0; i < 100 && pid.empty(); ++i) {
@@ -252,11 +252,12 @@ TEST(TerminalUnderTmux, TheShowInAPaneIsTheMachinesCells) {
   for (size_t p = 0; p < recorder.views.size() && matching_pass < 0; ++p) {
     if (recorder.views[p] == rows) matching_pass = static_cast<int>(p);
   }
-  EXPECT_GE(matching_pass, 0) << "the pane shows no pass's screen:\n" << [&] {
-    std::string s;
-    for (const std::string& r : rows) s += r + "\n";
-    return s;
-  }();
+  EXPECT_GE(matching_pass, 0) << "the pane shows no pass's screen:\n"
+                              << [&] {
+                                   std::string s;
+                                   for (const std::string& r : rows) s += r + "\n";
+                                   return s;
+                                 }();
   // Something is on the screen at that point of the show.
   size_t printed = 0;
   for (const std::string& r : rows) printed += r.size();

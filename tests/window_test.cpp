@@ -1,6 +1,8 @@
 // The window: its shape and size, the picture it shows against the composed frame, the sound it
 // plays, and the ways the show ends in it. The tests that need a display skip without one;
 // CTest runs them under Xvfb (window_under_xvfb) with SDL's disk audio driver.
+#include "host/window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "frontend_fixture.h"
 #include "host/png_writer.h"
-#include "host/window.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ TEST(WindowLayout, PictureKeeps4To3InAnyOutput) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {720, 540, {0, 0, 720, 540}},
-      {1280, 960, {0, 0, 1280, 960}},
+      {720, 540, {0, 0, 720, 540}},       {1280, 960, {0, 0, 1280, 960}},
       {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
       {800, 1000, {0, 200, 800, 600}},     // tall: bars above and below
       {1366, 768, {171, 0, 1024, 768}},
@@ -43,7 +43,7 @@ TEST(WindowLayout, FirstSizeIsScaledOrFitsTheScreen) {
   const Case cases[] = {
       {0, 1920, 1080, 1280, 960},  // the default, on a 1080p screen
       {0, 2560, 1440, 1280, 960},
-      {0, 1366, 768, 938, 704},    // a small laptop: as large as fits, still 4:3
+      {0, 1366, 768, 938, 704},  // a small laptop: as large as fits, still 4:3
       {1, 1920, 1080, 720, 540},
       {2, 1920, 1080, 1440, 1080},
       {3, 1280, 1024, 2160, 1620},  // asked for: the window manager may clip it
@@ -93,13 +93,14 @@ void expect_scaled_picture(const std::vector<uint8_t>& rgb, int width, int heigh
         }
       }
       bool between = true;
-      for (int k = 0; k < 3; ++k) between = between && got[k] >= low[k] - 2 && got[k] <= high[k] + 2;
+      for (int k = 0; k < 3; ++k)
+        between = between && got[k] >= low[k] - 2 && got[k] <= high[k] + 2;
       if (!between && outside++ == 0) {
         first_bad_x = x;
         first_bad_y = y;
         ADD_FAILURE() << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
-                      << " where the dots around give " << low[0] << "-" << high[0] << ","
-                      << low[1] << "-" << high[1] << "," << low[2] << "-" << high[2];
+                      << " where the dots around give " << low[0] << "-" << high[0] << "," << low[1]
+                      << "-" << high[1] << "," << low[2] << "-" << high[2];
       }
       if (is_exact) ++exact;
     }
