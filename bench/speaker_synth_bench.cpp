@@ -25,7 +25,9 @@ const std::vector<uint16_t>& tune() {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     CompiledScore score = compile_score(text, path);
     if (!score.ok()) {
-      for (const std::string& message : score.errors) std::fprintf(stderr, "%s\n", message.c_str());
+      for (const std::string& message : score.errors) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+      }
       std::abort();
     }
     return std::move(score.divisors);

@@ -86,7 +86,9 @@ WavWriter::~WavWriter() {
 }
 
 void WavWriter::discard() {
-  if (file_ == nullptr) return;
+  if (file_ == nullptr) {
+    return;
+  }
   sf_close(file_);
   file_ = nullptr;
   std::error_code ignored;
@@ -94,7 +96,9 @@ void WavWriter::discard() {
 }
 
 void WavWriter::write(const int16_t* samples, size_t count) {
-  if (file_ == nullptr || !write_error_.empty() || count == 0) return;
+  if (file_ == nullptr || !write_error_.empty() || count == 0) {
+    return;
+  }
   const sf_count_t written = sf_write_short(file_, samples, static_cast<sf_count_t>(count));
   if (written != static_cast<sf_count_t>(count)) {
     write_error_ = temporary_path_.string() + ": " + sf_strerror(file_);
@@ -118,7 +122,9 @@ bool WavWriter::finish(std::string& error) {
     error = temporary_path_.string() + ": " + sf_error_number(closed);
   } else {
     std::filesystem::rename(temporary_path_, final_path_, failure);
-    if (!failure) return true;
+    if (!failure) {
+      return true;
+    }
     error = final_path_.string() + ": " + failure.message();
   }
   std::error_code ignored;

@@ -39,7 +39,10 @@ Machine& current_machine() {
 
 void Machine::sync() {
   if (now_ >= next_event_) run_events();
-  if (irq0_requested_ && interrupt_flag_ && !irq0_in_service_) take_interrupt();
+  // The 8259 passes IRQ 0's request on only while it is unmasked and not already in service.
+  if (irq0_requested_ && (interrupt_mask_ & 0x01) == 0 && interrupt_flag_ && !irq0_in_service_) {
+    take_interrupt();
+  }
 }
 
 void Machine::run_events() {
@@ -54,8 +57,9 @@ void Machine::run_events() {
       if (speaker_listener_) pit_.channel2_output(pit_clock());
       host_->frame_ready(*this, frame_);
     } else {
-      // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0.
-      if ((interrupt_mask_ & 0x01) == 0) irq0_requested_ = true;
+      // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0, masked or not;
+      // the mask only holds it back from the CPU.
+      irq0_requested_ = true;
       const uint64_t edge_clock = next_timer_edge_ / units_per_pit_clock;
       next_timer_edge_ = pit_.next_timer_edge(edge_clock + 1);
       if (next_timer_edge_ != std::numeric_limits<MachineTime>::max()) {
@@ -110,6 +114,8 @@ void Machine::write_port(uint16_t port, uint8_t value) {
       reschedule_timer();
       break;
     case 0x61:  // system control port B: bit 0 gates timer channel 2, bit 1 drives the speaker
+      // Channel 2's edges up to now reach the speaker through bit 1 as it was until now.
+      pit_.channel2_output(pit_clock());
       port61_ = value;
       pit_.set_channel2_gate((value & 0x01) != 0, pit_clock());
       update_speaker();
@@ -171,6 +177,8 @@ uint8_t Machine::bus_in(uint16_t port, AccessSource source) {
 }
 
 void Machine::bus_write(uint32_t physical, uint8_t value) {
+  // A retrace due by now is composed before the write lands, also in a service's own loops.
+  if (now_ >= next_event_) run_events();
   physical &= 0xFFFFF;
   if (physical < ram_end) {
     ram_[physical] = value;
@@ -181,6 +189,7 @@ void Machine::bus_write(uint32_t physical, uint8_t value) {
 }
 
 uint8_t Machine::bus_read(uint32_t physical) {
+  if (now_ >= next_event_) run_events();
   physical &= 0xFFFFF;
   uint8_t value = 0xFF;
   if (physical < ram_end) {
@@ -190,6 +199,17 @@ uint8_t Machine::bus_read(uint32_t physical) {
   }
   now_ += memory_access_units;
   return value;
+}
+
+void Machine::spend(MachineTime units) {
+  // The events on the way happen at their own time: a retrace composes the display as it stands
+  // then, not at the end of the work.
+  const MachineTime end = now_ + units;
+  while (next_event_ <= end) {
+    now_ = std::max(now_, next_event_);
+    run_events();
+  }
+  now_ = end;
 }
 
 // --- the program's operations ---

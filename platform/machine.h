@@ -118,12 +118,15 @@ class Machine {
   uint8_t port61() const { return port61_; }
   bool irq0_in_service() const { return irq0_in_service_; }
 
-  // Bus accesses made by the platform's own services, as the given source.
+  // Bus accesses made by the platform's own services, as the given source. The memory ones run
+  // the events due (retraces, timer edges) but take no interrupt: only port accesses and the
+  // program's operations are points of interruption.
   void bus_out(uint16_t port, uint8_t value, AccessSource source);
   uint8_t bus_in(uint16_t port, AccessSource source);
   void bus_write(uint32_t physical, uint8_t value);
   uint8_t bus_read(uint32_t physical);
-  void spend(MachineTime units) { now_ += units; }
+  // Time a service spends on work that makes no bus access; due events still run on the way.
+  void spend(MachineTime units);
   AccessSource source() const { return source_; }
 
  private:
@@ -151,7 +154,8 @@ class Machine {
   Frame frame_;
   uint64_t frames_composed_ = 0;
 
-  // 8259: IRQ 0's request and in-service bits, the mask register.
+  // 8259: IRQ 0's request and in-service bits, the mask register (which holds a latched request
+  // back until it is unmasked).
   bool irq0_requested_ = false;
   bool irq0_in_service_ = false;
   uint8_t interrupt_mask_ = 0;

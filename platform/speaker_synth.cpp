@@ -21,8 +21,12 @@ constexpr double pi = 3.141592653589793238462643383279502884;
 // table is the same on every machine whatever its maths library does.
 double sin_pi(double v) {
   v -= 2.0 * std::floor(v * 0.5 + 0.5);  // now in [-1, 1)
-  if (v > 0.5) v = 1.0 - v;
-  if (v < -0.5) v = -1.0 - v;
+  if (v > 0.5) {
+    v = 1.0 - v;
+  }
+  if (v < -0.5) {
+    v = -1.0 - v;
+  }
   const double z = pi * v;
   const double z2 = z * z;
   double term = z;
@@ -117,9 +121,13 @@ SpeakerSynth::SpeakerSynth() : increments_(128, 0), gain_(safe_gain()) {}
 
 void SpeakerSynth::reserve_until(uint64_t sample_end) {
   const uint64_t needed = sample_end - next_sample_;
-  if (needed <= increments_.size()) return;
+  if (needed <= increments_.size()) {
+    return;
+  }
   size_t size = increments_.size();
-  while (size < needed) size *= 2;
+  while (size < needed) {
+    size *= 2;
+  }
   std::vector<int64_t> grown(size, 0);
   for (uint64_t n = next_sample_; n < pending_end_; ++n) {
     grown[n & (size - 1)] = increments_[n & (increments_.size() - 1)];
@@ -129,7 +137,9 @@ void SpeakerSynth::reserve_until(uint64_t sample_end) {
 
 void SpeakerSynth::set_level(uint64_t pit_clock, int level) {
   const int new_level = level != 0 ? 1 : 0;
-  if (new_level == level_) return;
+  if (new_level == level_) {
+    return;
+  }
   const int64_t delta = new_level - level_;
   level_ = new_level;
 
@@ -166,7 +176,9 @@ void SpeakerSynth::set_level(uint64_t pit_clock, int level) {
 
 void SpeakerSynth::render_until(uint64_t pit_clock, std::vector<int16_t>& out) {
   const uint64_t end = (pit_clock * sample_rate_hz + pit_clock_hz - 1) / pit_clock_hz;
-  if (end <= next_sample_) return;
+  if (end <= next_sample_) {
+    return;
+  }
   out.reserve(out.size() + (end - next_sample_));
   const uint64_t mask = increments_.size() - 1;
   constexpr int64_t round_level = int64_t{1} << (level_shift - 1);

@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/clock.h"
+
 class SpeakerSynth {
  public:
   // The 8253/8254's input clock.
-  static constexpr uint64_t pit_clock_hz = 1193182;
+  static constexpr uint64_t pit_clock_hz = ::pit_clock_hz;
   static constexpr uint64_t sample_rate_hz = 48000;
 
   // Band-limited step: length in output samples and interpolated phases per sample.

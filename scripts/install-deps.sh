@@ -8,7 +8,7 @@ packages=(
   # libraries
   zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev valgrind
   # the VGA font (default8x16.psf.gz)
   console-data
   # recorder, and the front-end checks

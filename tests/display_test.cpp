@@ -140,3 +140,66 @@ TEST_F(DisplayTest, RetraceWaitReturnsWhenTheNextFrameBegins) {
   vga_wait_retrace();
   EXPECT_EQ(position(machine_.now()).frame, first.frame + 1);
 }
+
+TEST_F(DisplayTest, ScrollSplitAndPanningOperationsAgainstTheTrace) {
+  struct Case {
+    const char* name;
+    void (*operation)();
+    std::vector<Access> trace;  // without the leading read of 3DAh, whose value varies
+  };
+  // After the mode set: Overflow 1Fh, Maximum Scan Line 4Fh.
+  const Case cases[] = {
+      {"line width 121 acts as 120",
+       [] { vga_set_line_width(121); },
+       {out(0x3D4, 0x13), out(0x3D5, 60)}},
+      {"line width 80", [] { vga_set_line_width(80); }, {out(0x3D4, 0x13), out(0x3D5, 40)}},
+      {"pixel panning 7", [] { vga_set_pixel_panning(7); }, {out(0x3C0, 0x33), out(0x3C0, 7)}},
+      {"pixel panning 8", [] { vga_set_pixel_panning(8); }, {out(0x3C0, 0x33), out(0x3C0, 8)}},
+      {"panning mode keeps the other bits",
+       [] { vga_lock_panning_above_split(); },
+       {out(0x3C0, 0x30), in(0x3C1, 0x0C), out(0x3C0, 0x2C)}},
+      {"preset row scan 17 programs 1",
+       [] { vga_set_preset_row_scan(17); },
+       {out(0x3D4, 0x08), out(0x3D5, 1)}},
+      {"line compare 143: word write-backs",
+       [] { vga_set_line_compare(143); },
+       {out(0x3D4, 0x07), in(0x3D5, 0x1F), outw(0x3D4, 0x0F07), out(0x3D4, 0x09), in(0x3D5, 0x4F),
+        outw(0x3D4, 0x0F09), outw(0x3D4, 0x8F18)}},
+      {"line compare 256: bit 8, byte write-backs",
+       [] { vga_set_line_compare(256); },
+       {out(0x3D4, 0x07), in(0x3D5, 0x1F), out(0x3D4, 0x07), out(0x3D5, 0x1F), out(0x3D4, 0x09),
+        in(0x3D5, 0x4F), out(0x3D4, 0x09), out(0x3D5, 0x0F), outw(0x3D4, 0x0018)}},
+      {"line compare 511",
+       [] { vga_set_line_compare(511); },
+       {out(0x3D4, 0x07), in(0x3D5, 0x1F), out(0x3D4, 0x07), out(0x3D5, 0x1F), out(0x3D4, 0x09),
+        in(0x3D5, 0x4F), out(0x3D4, 0x09), out(0x3D5, 0x0F), outw(0x3D4, 0xFF18)}},
+  };
+  for (const Case& c : cases) {
+    Machine fresh;
+    const ProgramRun run(fresh);
+    std::vector<Access> trace;
+    fresh.set_port_recorder([&](const PortAccess& a) {
+      if (!(a.kind == AccessKind::in && a.port == 0x3DA))
+        trace.push_back({a.kind, a.port, a.value});
+    });
+    c.operation();
+    EXPECT_EQ(trace, c.trace) << c.name;
+  }
+  vga_set_line_compare(143);
+  EXPECT_EQ(machine_.vga().display_state().line_compare, 143);
+  vga_set_line_compare(256);
+  EXPECT_EQ(machine_.vga().display_state().line_compare, 256);
+  EXPECT_EQ(machine_.vga().crtc(0x18), 0x00);
+}
+
+TEST_F(DisplayTest, AttributeAndScrollOperationsReadInputStatusFirst) {
+  for (void (*operation)() :
+       {+[] { vga_set_line_width(80); }, +[] { vga_set_pixel_panning(8); },
+        +[] { vga_lock_panning_above_split(); }, +[] { vga_set_preset_row_scan(0); }}) {
+    record_ports();
+    operation();
+    ASSERT_FALSE(accesses_.empty());
+    EXPECT_EQ(accesses_[0].kind, AccessKind::in);
+    EXPECT_EQ(accesses_[0].port, 0x3DA);
+  }
+}

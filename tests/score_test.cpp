@@ -50,12 +50,20 @@ TEST(ScorePalette, NotesMapToTheirDivisors) {
     EXPECT_EQ(tone->band, band);
     divisors.insert(expected.divisor);
   };
-  for (const ExpectedTone& t : expected_bass) check(t, ToneBand::bass);
-  for (const ExpectedTone& t : expected_middle) check(t, ToneBand::middle);
-  for (const ExpectedTone& t : expected_upper) check(t, ToneBand::upper);
+  for (const ExpectedTone& t : expected_bass) {
+    check(t, ToneBand::bass);
+  }
+  for (const ExpectedTone& t : expected_middle) {
+    check(t, ToneBand::middle);
+  }
+  for (const ExpectedTone& t : expected_upper) {
+    check(t, ToneBand::upper);
+  }
   EXPECT_EQ(divisors.size(), 30u);
   std::set<uint16_t> listed;
-  for (const PaletteTone& t : palette()) listed.insert(t.divisor);
+  for (const PaletteTone& t : palette()) {
+    listed.insert(t.divisor);
+  }
   EXPECT_EQ(listed, divisors);
   EXPECT_FALSE(palette_tone_by_note("F-5"));
   EXPECT_FALSE(palette_tone_by_note("---"));
@@ -291,9 +299,15 @@ TEST_F(LanternRoad, CompilesToTheTrackTheMachinePlays) {
 
   // The rules once more, from the palette's bands as the format defines them.
   std::set<uint16_t> bass, middle, upper, all{silence_divisor};
-  for (const ExpectedTone& t : expected_bass) bass.insert(t.divisor);
-  for (const ExpectedTone& t : expected_middle) middle.insert(t.divisor);
-  for (const ExpectedTone& t : expected_upper) upper.insert(t.divisor);
+  for (const ExpectedTone& t : expected_bass) {
+    bass.insert(t.divisor);
+  }
+  for (const ExpectedTone& t : expected_middle) {
+    middle.insert(t.divisor);
+  }
+  for (const ExpectedTone& t : expected_upper) {
+    upper.insert(t.divisor);
+  }
   all.insert(bass.begin(), bass.end());
   all.insert(middle.begin(), middle.end());
   all.insert(upper.begin(), upper.end());
@@ -309,7 +323,9 @@ TEST_F(LanternRoad, CompilesToTheTrackTheMachinePlays) {
     if (t[0] != silence_divisor && t[1] != silence_divisor) {
       ASSERT_LE(t[1], t[0]);
     }
-    if (cell * 4 + 2 >= track.size()) break;  // the last cell ends after its upper half
+    if (cell * 4 + 2 >= track.size()) {
+      break;  // the last cell ends after its upper half
+    }
     ASSERT_TRUE(t[2] == silence_divisor || bass.count(t[2]) || middle.count(t[2]));
     ASSERT_TRUE(t[3] == silence_divisor || bass.count(t[3]) || middle.count(t[3]));
     if (bass.count(t[3])) {

@@ -76,9 +76,13 @@ void fft(std::vector<std::complex<double>>& data) {
   const size_t n = data.size();
   for (size_t i = 1, j = 0; i < n; ++i) {
     size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
+    for (; j & bit; bit >>= 1) {
+      j ^= bit;
+    }
     j ^= bit;
-    if (i < j) std::swap(data[i], data[j]);
+    if (i < j) {
+      std::swap(data[i], data[j]);
+    }
   }
   for (size_t length = 2; length <= n; length <<= 1) {
     const double angle = -2.0 * pi / static_cast<double>(length);
@@ -107,7 +111,9 @@ struct Spectrum {
 
 Spectrum power_spectrum(const std::vector<int16_t>& samples, size_t first, size_t count) {
   size_t size = 1;
-  while (size < count) size <<= 1;
+  while (size < count) {
+    size <<= 1;
+  }
   std::vector<std::complex<double>> data(size);
   double window_energy = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -124,7 +130,9 @@ Spectrum power_spectrum(const std::vector<int16_t>& samples, size_t first, size_
   // Parseval: the one-sided bins then sum to the mean square of the samples, in full scale
   // squared (a full-scale sine: 1/2).
   const double scale = 2.0 / (static_cast<double>(size) * window_energy);
-  for (size_t k = 0; k <= size / 2; ++k) spectrum.power[k] = std::norm(data[k]) * scale;
+  for (size_t k = 0; k <= size / 2; ++k) {
+    spectrum.power[k] = std::norm(data[k]) * scale;
+  }
   return spectrum;
 }
 
@@ -152,24 +160,30 @@ ToneQuality measure_tone(const std::vector<int16_t>& samples, double tone_hz) {
   std::vector<double> alias_power(spectrum.power.size(), 0.0);
   for (size_t k = 0; k < spectrum.power.size(); ++k) {
     const double f = spectrum.frequency(k);
-    if (std::abs(f - tone_hz) <= guard_hz) fundamental += spectrum.power[k];
-    if (f < 20.0 || f > 20000.0 || near_harmonic(f)) continue;
+    if (std::abs(f - tone_hz) <= guard_hz) {
+      fundamental += spectrum.power[k];
+    }
+    if (f < 20.0 || f > 20000.0 || near_harmonic(f)) {
+      continue;
+    }
     aliases += spectrum.power[k];
     alias_power[k] = spectrum.power[k];
   }
   // A spur is a sinusoid: its energy spreads over the window's main lobe (+-4 bins of the
   // unpadded length), so sum each bin's neighbourhood of that width.
-  const int lobe_bins = static_cast<int>(
+  const size_t lobe_bins = static_cast<size_t>(
       std::ceil(4.0 * sample_hz / static_cast<double>(samples.size() - skip) / spectrum.bin_hz));
   ToneQuality quality{db(aliases / fundamental), -300.0, 0.0};
   double lobe = 0;
   for (size_t k = 0; k < alias_power.size(); ++k) {
     lobe += alias_power[k];
-    if (k >= static_cast<size_t>(2 * lobe_bins + 1)) lobe -= alias_power[k - 2 * lobe_bins - 1];
+    if (k >= 2 * lobe_bins + 1) {
+      lobe -= alias_power[k - 2 * lobe_bins - 1];
+    }
     const double spur = db(lobe / fundamental);
     if (spur > quality.worst_spur_dbc) {
       quality.worst_spur_dbc = spur;
-      quality.worst_spur_hz = spectrum.frequency(k - std::min<size_t>(k, lobe_bins));
+      quality.worst_spur_hz = spectrum.frequency(k - std::min(k, lobe_bins));
     }
   }
   return quality;
@@ -200,12 +214,16 @@ double measured_frequency_hz(const std::vector<int16_t>& samples, size_t first) 
     if (samples[i - 1] < 0 && samples[i] >= 0) {
       const double t = static_cast<double>(i - 1) +
                        samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
-      if (first_crossing < 0) first_crossing = t;
+      if (first_crossing < 0) {
+        first_crossing = t;
+      }
       last_crossing = t;
       ++crossings;
     }
   }
-  if (crossings < 2) return 0;
+  if (crossings < 2) {
+    return 0;
+  }
   return (crossings - 1) * sample_hz / (last_crossing - first_crossing);
 }
 
@@ -215,7 +233,9 @@ double in_band_dbfs(const std::vector<int16_t>& samples, size_t first) {
   double power = 0;
   for (size_t k = 0; k < spectrum.power.size(); ++k) {
     const double f = spectrum.frequency(k);
-    if (f >= 20.0 && f <= 20000.0) power += spectrum.power[k];
+    if (f >= 20.0 && f <= 20000.0) {
+      power += spectrum.power[k];
+    }
   }
   return db(power / 0.5);
 }
@@ -276,7 +296,9 @@ TEST(SpeakerSynthSilence, SwitchingTo18LeavesNoThump) {
         SpeakerSynth::kernel_taps;
     const size_t count = 2400;
     std::vector<std::complex<double>> data(4096);
-    for (size_t i = 0; i < count; ++i) data[i] = out[first + i] / 32768.0;
+    for (size_t i = 0; i < count; ++i) {
+      data[i] = out[first + i] / 32768.0;
+    }
     fft(data);
     double low_power = 0;  // mean square over the 50 ms, below 200 Hz
     for (size_t k = 0; static_cast<double>(k) * sample_hz / 4096 < 200.0; ++k) {
@@ -305,8 +327,11 @@ TEST(SpeakerSynthLevel, SquareSwingsAtMinus6DbfsAndNothingClips) {
   std::vector<int16_t> out;
   const double clocks_per_sample = static_cast<double>(pit_hz) / sample_hz;
   for (int start_level : {0, 1}) {
-    const double base_sample = start_level == 0 ? 1000.0 : 100000.0;
-    synth.set_level(static_cast<uint64_t>((base_sample - 2000.0) * clocks_per_sample), start_level);
+    // Low from the start for half a second, or high for a second and a half.
+    const double base_sample = start_level == 0 ? 24000.0 : 120000.0;
+    if (start_level == 1) {
+      synth.set_level(static_cast<uint64_t>((base_sample - 72000.0) * clocks_per_sample), 1);
+    }
     // Sinc zero crossings every 48 / 46 samples around the centre, 16 samples before the target.
     const double centre = base_sample + 0.3;
     int level = start_level;
@@ -317,9 +342,11 @@ TEST(SpeakerSynthLevel, SquareSwingsAtMinus6DbfsAndNothingClips) {
     }
     synth.render_until(static_cast<uint64_t>((base_sample + 50.0) * clocks_per_sample), out);
   }
-  synth.render_until(static_cast<uint64_t>(200000.0 * clocks_per_sample), out);
+  synth.render_until(static_cast<uint64_t>(240000.0 * clocks_per_sample), out);
   int peak = 0;
-  for (int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  for (int16_t s : out) {
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
   std::printf("gain %d, worst-case peak %d\n", synth.gain(), peak);
   EXPECT_GT(peak, synth.gain() * 1.15);  // the input really is harder than any tone
   EXPECT_LT(peak, 32767);
@@ -392,7 +419,9 @@ TEST(SpeakerSynthDeterminism, SameSamplesWhateverTheSlicing) {
     drive(synth, out, slice);
     outputs.push_back(out);
   }
-  for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << i;
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    EXPECT_EQ(outputs[i], outputs[0]) << i;
+  }
 
   // The same on every machine and with every compiler: a checksum of this render. It changes
   // only when the kernel or the fixed point is changed on purpose.
@@ -438,7 +467,9 @@ std::string read_file(const std::filesystem::path& path) {
 
 uint32_t little_endian(const std::string& bytes, size_t at, int size) {
   uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  for (int i = size - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  }
   return value;
 }
 

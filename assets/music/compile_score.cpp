@@ -54,8 +54,12 @@ int main(int argc, char** argv) {
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
   const CompiledScore score = compile_score(text, score_path);
-  for (const std::string& message : score.errors) std::fprintf(stderr, "%s\n", message.c_str());
-  if (!score.ok()) return 1;
+  for (const std::string& message : score.errors) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  if (!score.ok()) {
+    return 1;
+  }
 
   std::vector<char> bytes;
   for (uint16_t divisor : score.divisors) {

@@ -24,7 +24,9 @@ bool load_track(const std::string& path, std::vector<uint16_t>& track) {
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (path.ends_with(".score")) {
     CompiledScore score = compile_score(bytes, path);
-    for (const std::string& message : score.errors) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : score.errors) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+    }
     track = std::move(score.divisors);
     return score.ok();
   }
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<uint16_t> track;
-  if (!load_track(argv[1], track)) return 1;
+  if (!load_track(argv[1], track)) {
+    return 1;
+  }
   const size_t loop_entries = std::min(music_track_shape.loop_ticks, track.size());
   const size_t ticks = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : loop_entries;
 

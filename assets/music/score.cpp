@@ -58,16 +58,24 @@ std::string quoted(std::string_view text) {
 
 std::string describe(uint16_t divisor) {
   const std::optional<PaletteTone> known = palette_tone_by_divisor(divisor);
-  if (!known) return "divisor " + std::to_string(divisor);
-  if (known->band == ToneBand::silence) return "silence (18)";
+  if (!known) {
+    return "divisor " + std::to_string(divisor);
+  }
+  if (known->band == ToneBand::silence) {
+    return "silence (18)";
+  }
   return std::string(known->note) + " (" + std::to_string(divisor) + ")";
 }
 
 std::string notes_of_band(ToneBand band) {
   std::string list;
   for (const PaletteTone& t : palette_tones) {
-    if (t.band != band) continue;
-    if (!list.empty()) list += ' ';
+    if (t.band != band) {
+      continue;
+    }
+    if (!list.empty()) {
+      list += ' ';
+    }
     list += t.note;
   }
   return list;
@@ -92,7 +100,9 @@ std::string cell_name(size_t cell) {
 // divisor outside the palette is reported on its own, not here.
 std::optional<std::string> check_cell(std::span<const uint16_t> ticks) {
   for (uint16_t divisor : ticks) {
-    if (!palette_tone_by_divisor(divisor)) return std::nullopt;
+    if (!palette_tone_by_divisor(divisor)) {
+      return std::nullopt;
+    }
   }
   for (size_t i = 0; i < ticks.size(); ++i) {
     const ToneBand band = band_of(ticks[i]);
@@ -112,7 +122,9 @@ std::optional<std::string> check_cell(std::span<const uint16_t> ticks) {
     return "tick 2 is " + describe(ticks[1]) + ", below the melody's " + describe(ticks[0]) +
            " on tick 1: tick 2 holds the melody or a higher voice";
   }
-  if (ticks.size() < 4) return std::nullopt;
+  if (ticks.size() < 4) {
+    return std::nullopt;
+  }
   if (band_of(ticks[3]) == ToneBand::bass && ticks[2] != ticks[3]) {
     return "tick 4 is the bass's " + describe(ticks[3]) + " but tick 3 is " + describe(ticks[2]) +
            ": the bass sounds on tick 3 and may hold into tick 4";
@@ -162,7 +174,9 @@ class ScoreCompiler {
 
   CompiledScore compile(std::string_view text) {
     parse(text);
-    if (errors_.empty()) expand();
+    if (errors_.empty()) {
+      expand();
+    }
     if (errors_.empty()) {
       for (const std::string& message : check_music_track(divisors_, shape_)) {
         error(order_line_, message);
@@ -175,24 +189,34 @@ class ScoreCompiler {
       result.errors.push_back(std::string(file_name_) + ":" + std::to_string(line) +
                               ": error: " + message);
     }
-    if (result.errors.empty()) result.divisors = std::move(divisors_);
+    if (result.errors.empty()) {
+      result.divisors = std::move(divisors_);
+    }
     return result;
   }
 
  private:
   void error(int line, std::string message) {
     const std::pair<int, std::string> entry{line, std::move(message)};
-    if (reported_.insert(entry).second) errors_.push_back(entry);
+    if (reported_.insert(entry).second) {
+      errors_.push_back(entry);
+    }
   }
 
   static std::vector<std::string_view> split(std::string_view text) {
     std::vector<std::string_view> tokens;
     size_t at = 0;
     while (at < text.size()) {
-      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+        ++at;
+      }
       size_t end = at;
-      while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-      if (end > at) tokens.push_back(text.substr(at, end - at));
+      while (end < text.size() && text[end] != ' ' && text[end] != '\t') {
+        ++end;
+      }
+      if (end > at) {
+        tokens.push_back(text.substr(at, end - at));
+      }
       at = end;
     }
     return tokens;
@@ -211,7 +235,9 @@ class ScoreCompiler {
     size_t at = 0;
     while (at < text.size()) {
       size_t end = text.find('\n', at);
-      if (end == std::string_view::npos) end = text.size();
+      if (end == std::string_view::npos) {
+        end = text.size();
+      }
       std::string_view content = text.substr(at, end - at);
       at = end + 1;
       ++line;
@@ -222,15 +248,21 @@ class ScoreCompiler {
           break;
         }
       }
-      if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+      if (!content.empty() && content.back() == '\r') {
+        content.remove_suffix(1);
+      }
       const std::vector<std::string_view> tokens = split(content);
-      if (tokens.empty()) continue;
+      if (tokens.empty()) {
+        continue;
+      }
 
       if (tokens[0] == "pattern") {
         section = Section::pattern;
         start_pattern(line, tokens);
       } else if (tokens[0] == "order") {
-        if (tokens.size() != 1) error(line, "'order' stands alone on its line");
+        if (tokens.size() != 1) {
+          error(line, "'order' stands alone on its line");
+        }
         if (order_line_ != 0) {
           error(line, "the score has a second order list; the first is at line " +
                           std::to_string(order_line_));
@@ -249,8 +281,9 @@ class ScoreCompiler {
     last_line_ = std::max(line, 1);
     for (const Pattern& pattern : patterns_) {
       // A pattern whose name was refused has been reported already.
-      if (pattern.row_lines == 0 && !pattern.name.empty())
+      if (pattern.row_lines == 0 && !pattern.name.empty()) {
         error(pattern.line, "pattern '" + pattern.name + "' has no rows");
+      }
     }
     if (order_line_ == 0) {
       error(last_line_, "the score has no order list ('order' and the patterns to play)");
@@ -293,8 +326,12 @@ class ScoreCompiler {
   }
 
   Field parse_field(int line, std::string_view text, int column) {
-    if (text == "...") return {Field::hold, 0};
-    if (text == "---") return {Field::rest, 0};
+    if (text == "...") {
+      return {Field::hold, 0};
+    }
+    if (text == "---") {
+      return {Field::rest, 0};
+    }
     const bool note_syntax = text.size() == 3 && text[0] >= 'A' && text[0] <= 'G' &&
                              (text[1] == '-' || text[1] == '#') && text[2] >= '0' && text[2] <= '9';
     if (!note_syntax) {
@@ -367,16 +404,21 @@ class ScoreCompiler {
     size_t cells = 0;
     bool half_cell = false;
     for (size_t entry = 0; entry < order_.size(); ++entry) {
-      if (loop_line_ != 0 && entry == loop_entry_) loop_cells = cells;
+      if (loop_line_ != 0 && entry == loop_entry_) {
+        loop_cells = cells;
+      }
       for (const Row& row : patterns_[order_[entry].pattern].rows) {
         if (half_cell) {
           error(last_row->line, "only the track's last row may be cut to its upper half");
-          half_cell = false;
         }
         for (int column = 0; column < 4; ++column) {
           const Field& field = row.fields[column];
-          if (field.kind == Field::rest) voices[column] = 0;
-          if (field.kind == Field::note) voices[column] = field.divisor;
+          if (field.kind == Field::rest) {
+            voices[column] = 0;
+          }
+          if (field.kind == Field::note) {
+            voices[column] = field.divisor;
+          }
         }
         const uint16_t melody = voices[melody_column];
         const uint16_t higher = voices[higher_column];
@@ -401,7 +443,9 @@ class ScoreCompiler {
         ++cells;
       }
     }
-    if (loop_line_ != 0 && loop_entry_ == order_.size()) loop_cells = cells;
+    if (loop_line_ != 0 && loop_entry_ == order_.size()) {
+      loop_cells = cells;
+    }
 
     const size_t loop_cells_wanted = shape_.loop_ticks / ticks_per_cell;
     if (loop_line_ == 0) {
@@ -449,14 +493,18 @@ std::span<const PaletteTone> palette() {
 
 std::optional<PaletteTone> palette_tone_by_note(std::string_view note) {
   for (const PaletteTone& t : palette_tones) {
-    if (t.band != ToneBand::silence && t.note == note) return t;
+    if (t.band != ToneBand::silence && t.note == note) {
+      return t;
+    }
   }
   return std::nullopt;
 }
 
 std::optional<PaletteTone> palette_tone_by_divisor(uint16_t divisor) {
   for (const PaletteTone& t : palette_tones) {
-    if (t.divisor == divisor) return t;
+    if (t.divisor == divisor) {
+      return t;
+    }
   }
   return std::nullopt;
 }

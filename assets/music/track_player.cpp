@@ -9,7 +9,9 @@ void TrackPlayer::play_ticks(size_t ticks, SpeakerSynth& synth, std::vector<int1
     const uint16_t entry = track_[position_];
     const bool first_divisor = divisor_ == 0;
     divisor_ = entry == 0 ? 65536 : entry;  // a count of 0 is 65536 on the 8254
-    if (first_divisor) next_edge_clock_ = clock_;
+    if (first_divisor) {
+      next_edge_clock_ = clock_;
+    }
     const uint64_t tick_end = clock_ + tick_clocks;
     while (next_edge_clock_ < tick_end) {
       level_ ^= 1;
