@@ -8,20 +8,28 @@
 #include <vector>
 
 #include "host/headless.h"
+#include "host/recorder.h"
 
-enum class FrontEnd { automatic, headless };
+// Which host shows the show: automatic is the window where a display is available, else the
+// terminal player.
+enum class FrontEnd { automatic, window, terminal, headless, record };
 
 struct Options {
   FrontEnd front_end = FrontEnd::automatic;
   std::vector<ShotRequest> shots;
   std::optional<int32_t> key_at_pass;
   std::optional<std::string> export_assets_folder;
+  std::optional<RecordTarget> record;
+  bool mute = false;
+  int scale = 0;  // 0: the front-end's own choice
+  bool fullscreen = false;
   std::optional<std::string> trace_path;  // --trace: every port access of the run
   bool help = false;
   bool version = false;
 };
 
 inline constexpr int32_t last_pass = 7862;
+inline constexpr int max_scale = 8;
 
 // Parses argv; on a mistake returns nullopt with one line in `error`.
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);

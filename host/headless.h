@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/show_script.h"
 #include "platform/machine.h"
-
-struct ShotRequest {
-  int32_t pass;  // the picture right after this pass
-  std::string path;
-};
 
 class HeadlessHost : public MachineHost {
  public:
@@ -22,13 +18,8 @@ class HeadlessHost : public MachineHost {
   void console_output(std::string_view text) override;
 
   // The first error met while writing, if any.
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return script_.error(); }
 
  private:
-  std::vector<ShotRequest> shots_;
-  std::optional<int32_t> key_at_pass_;
-  std::string error_;
+  ShowScript script_;
 };
-
-// The key a scripted press delivers.
-inline constexpr uint8_t scripted_key = ' ';

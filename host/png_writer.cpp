@@ -9,7 +9,9 @@
 
 namespace {
 
-bool write_png_file(FILE* file, const Frame& frame) {
+// Rows of RGB, `aspect` the pHYs ratio (x, y) or {0, 0} for none.
+bool write_png_file(FILE* file, int width, int height, const uint8_t* rgb, int aspect_x,
+                    int aspect_y) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -18,36 +20,31 @@ bool write_png_file(FILE* file, const Frame& frame) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, frame_width, frame_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // A dot is 20/27 as wide as it is high: 720 x 400 dots fill a 4:3 screen.
-  png_set_pHYs(png, info, 27, 20, PNG_RESOLUTION_UNKNOWN);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (aspect_x != 0) {
+    png_set_pHYs(png, info, static_cast<png_uint_32>(aspect_x), static_cast<png_uint_32>(aspect_y),
+                 PNG_RESOLUTION_UNKNOWN);
+  }
   png_write_info(png, info);
-  std::vector<png_byte> row(frame_width * 3);
-  for (int y = 0; y < frame_height; ++y) {
-    for (int x = 0; x < frame_width; ++x) {
-      const Rgb c = frame.palette[frame.pixels[y * frame_width + x] & 0x0F];
-      row[3 * x] = c.r;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.b;
-    }
-    png_write_row(png, row.data());
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-}  // namespace
-
-bool write_png(const std::string& path, const Frame& frame, std::string& error) {
+bool write_png_atomically(const std::string& path, int width, int height, const uint8_t* rgb,
+                          int aspect_x, int aspect_y, std::string& error) {
   const std::string temporary = temporary_path_for(path);
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     error = path + ": cannot be written";
     return false;
   }
-  const bool written = write_png_file(file, frame);
+  const bool written = write_png_file(file, width, height, rgb, aspect_x, aspect_y);
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
@@ -55,4 +52,27 @@ bool write_png(const std::string& path, const Frame& frame, std::string& error) 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Frame& frame, std::string& error) {
+  std::vector<uint8_t> rgb(frame_width * frame_height * 3);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
+    rgb[3 * i] = c.r;
+    rgb[3 * i + 1] = c.g;
+    rgb[3 * i + 2] = c.b;
+  }
+  // A dot is 20/27 as wide as it is high: 720 x 400 dots fill a 4:3 screen.
+  return write_png_atomically(path, frame_width, frame_height, rgb.data(), 27, 20, error);
+}
+
+bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                   std::string& error) {
+  if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+    error = path + ": picture of the wrong size";
+    return false;
+  }
+  return write_png_atomically(path, width, height, rgb.data(), 0, 0, error);
 }

@@ -2,8 +2,14 @@
 // chunk of 27:20 pixels per unit so that viewers that honour it show the true 4:3 shape.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/frame.h"
 
 bool write_png(const std::string& path, const Frame& frame, std::string& error);
+
+// Any RGB picture (rows of width * 3 bytes) with square pixels, e.g. what a window shows.
+bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                   std::string& error);

@@ -13,6 +13,8 @@ packages=(
   console-data
   # recorder, and the front-end checks
   ffmpeg xvfb xdotool tmux sox
+  # the terminal tests find the program's pid with pgrep; GNU time for the CPU figures
+  procps time
 )
 
 missing=()

@@ -1,0 +1,120 @@
+#include "host/audio_out.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/quiet_stderr.h"
+
+SpeakerFeed::SpeakerFeed(Machine& machine) : machine_(machine) {
+  machine_.set_speaker_listener(
+      [this](uint64_t pit_clock, bool on) { synth_.set_level(pit_clock, on ? 1 : 0); });
+}
+
+SpeakerFeed::~SpeakerFeed() {
+  machine_.set_speaker_listener(nullptr);
+}
+
+void SpeakerFeed::render_now(std::vector<int16_t>& out) {
+  const size_t before = out.size();
+  synth_.render_until(machine_.pit_clock(), out);
+  samples_rendered_ += out.size() - before;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::open(std::string& error) {
+  const QuietStandardError quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = audio_rate_hz;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;       // the device's own buffer: 10.7 ms
+  wanted.callback = nullptr;  // fed with SDL_QueueAudio
+  SDL_AudioSpec got{};
+  // No changes allowed: SDL converts if the hardware wants another format.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+  if (device == 0) {
+    error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::unique_ptr<AudioDevice>(new AudioDevice(device));
+}
+
+AudioDevice::AudioDevice(uint32_t device) : device_(device) {}
+
+AudioDevice::~AudioDevice() {
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int AudioDevice::queued_samples() const {
+  return static_cast<int>(SDL_GetQueuedAudioSize(device_) / sizeof(int16_t));
+}
+
+void AudioDevice::play(const std::vector<int16_t>& samples) {
+  // The device pulls a buffer at a time, so the queue swings by that much between two looks;
+  // only a difference beyond that swing is corrected.
+  constexpr int tolerance_samples = audio_rate_hz * 25 / 1000;
+  const int queued = queued_samples();
+  size_t skip = 0;
+  if (!started_ || queued < target_queue_samples - tolerance_samples) {
+    // The start, or an underrun after a stall: silence up to the target.
+    const std::vector<int16_t> silence(static_cast<size_t>(target_queue_samples - queued), 0);
+    SDL_QueueAudio(device_, silence.data(), static_cast<uint32_t>(silence.size() * 2));
+    padded_ += silence.size();
+  } else if (queued > target_queue_samples + tolerance_samples) {
+    skip = std::min(samples.size(), static_cast<size_t>(queued - target_queue_samples));
+    dropped_ += skip;
+  }
+  if (skip < samples.size()) {
+    SDL_QueueAudio(device_, samples.data() + skip,
+                   static_cast<uint32_t>((samples.size() - skip) * sizeof(int16_t)));
+  }
+  if (!started_) {
+    SDL_PauseAudioDevice(device_, 0);
+    started_ = true;
+  }
+}
+
+void AudioDevice::drain() {
+  for (int waited_ms = 0; waited_ms < 1000 && started_ && queued_samples() > 0; waited_ms += 5) {
+    SDL_Delay(5);
+  }
+}
+
+LiveSound::LiveSound(bool mute) {
+  if (mute) return;
+  std::string error;
+  device_ = AudioDevice::open(error);
+  if (!device_) {
+    std::fprintf(stderr, "vgaintro: no audio device (%s): playing without sound\n", error.c_str());
+  }
+}
+
+void LiveSound::attach(Machine& machine) {
+  if (device_) feed_ = std::make_unique<SpeakerFeed>(machine);
+}
+
+void LiveSound::play_now() {
+  if (!feed_) return;
+  samples_.clear();
+  feed_->render_now(samples_);
+  device_->play(samples_);
+}
+
+MachineTime LiveSound::delay_units() const {
+  if (!device_) return 0;
+  // The queue, half the device's own buffer, and the frame's stretch that is queued at once.
+  const MachineTime per_sample = units_per_second / audio_rate_hz;
+  return (AudioDevice::target_queue_samples + 256) * per_sample + units_per_frame;
+}
+
+void LiveSound::drain() {
+  feed_.reset();
+  if (device_) device_->drain();
+}

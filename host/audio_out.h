@@ -1,0 +1,90 @@
+// The machine's speaker as sound for a person or a file.
+//
+// SpeakerFeed listens to the speaker's drive (Machine::set_speaker_listener) and turns it into
+// 48 kHz mono samples with the speaker synthesiser, up to any moment of virtual time.
+// AudioDevice plays those samples through SDL's audio (without video when the terminal player
+// uses it), keeping a small, steady queue ahead of the device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/speaker_synth.h"
+
+inline constexpr int audio_rate_hz = SpeakerSynth::sample_rate_hz;
+
+class SpeakerFeed {
+ public:
+  // Listens to `machine`'s speaker until destroyed.
+  explicit SpeakerFeed(Machine& machine);
+  ~SpeakerFeed();
+  SpeakerFeed(const SpeakerFeed&) = delete;
+  SpeakerFeed& operator=(const SpeakerFeed&) = delete;
+
+  // Appends the samples up to the machine's present moment.
+  void render_now(std::vector<int16_t>& out);
+  // Samples rendered so far (sample n is the sound at n / 48000 s of virtual time).
+  uint64_t samples_rendered() const { return samples_rendered_; }
+
+ private:
+  Machine& machine_;
+  SpeakerSynth synth_;
+  uint64_t samples_rendered_ = 0;
+};
+
+class AudioDevice {
+ public:
+  // The queue the device is kept ahead by: enough for a frame's burst of samples and the
+  // device's own buffer, small enough that the sound follows the picture closely.
+  static constexpr int target_queue_samples = audio_rate_hz * 60 / 1000;  // 60 ms
+
+  // Opens the default output device at 48 kHz mono S16 (SDL's audio subsystem only). On
+  // failure returns nothing and says why in `error`.
+  static std::unique_ptr<AudioDevice> open(std::string& error);
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  // Queues the samples of the latest stretch of virtual time, after checking the queue against
+  // the target: silence tops it up after a stall, samples are dropped when it has grown (the
+  // device's clock a little fast or slow against the system's).
+  void play(const std::vector<int16_t>& samples);
+  // Waits (at most a second) for the queued sound to play out.
+  void drain();
+  // Samples waiting in SDL's queue.
+  int queued_samples() const;
+  // Silence added and samples dropped so far, to keep the queue at its target.
+  uint64_t padded_samples() const { return padded_; }
+  uint64_t dropped_samples() const { return dropped_; }
+
+ private:
+  explicit AudioDevice(uint32_t device);
+  uint32_t device_;
+  bool started_ = false;
+  uint64_t padded_ = 0;
+  uint64_t dropped_ = 0;
+};
+
+// The sound of a live show: the device (unless muted or missing: then one line on standard
+// error and silence) fed from the machine's speaker at each frame.
+class LiveSound {
+ public:
+  explicit LiveSound(bool mute);
+  // Listens to `machine`'s speaker; before the program runs.
+  void attach(Machine& machine);
+  // At a frame's real moment: the samples up to the machine's present go to the device.
+  void play_now();
+  // How long after the machine makes a moment it is heard: the picture waits as long.
+  MachineTime delay_units() const;
+  // Lets the queued sound play out, and stops listening to the machine.
+  void drain();
+  bool playing() const { return device_ != nullptr; }
+
+ private:
+  std::unique_ptr<AudioDevice> device_;
+  std::unique_ptr<SpeakerFeed> feed_;
+  std::vector<int16_t> samples_;
+};

@@ -1,0 +1,440 @@
+#include "host/recorder.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "host/output_file.h"
+#include "host/png_writer.h"
+
+extern char** environ;
+
+namespace {
+
+// 28322000 / 404100 frames a second, in lowest terms.
+constexpr const char* frame_rate = "283220/4041";
+constexpr int default_record_scale = 2;
+
+bool ends_with(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Where the one %d of a PNG pattern is: its position and length ("%05d": 4); nullopt if the
+// pattern has none, more than one, or another % conversion.
+std::optional<std::pair<size_t, size_t>> number_field(const std::string& pattern) {
+  std::optional<std::pair<size_t, size_t>> field;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) ++j;
+    if (j >= pattern.size() || pattern[j] != 'd' || field || j - i > 3) return std::nullopt;
+    field = std::make_pair(i, j - i + 1);
+    i = j;
+  }
+  return field;
+}
+
+std::optional<std::string> find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest = path;
+  while (true) {
+    const size_t colon = rest.find(':');
+    const std::filesystem::path folder =
+        colon == 0 ? std::filesystem::path(".") : std::filesystem::path(rest.substr(0, colon));
+    const std::string candidate = (folder / name).string();
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// Runs a program with the given arguments; its standard input is /dev/null, its own process
+// group keeps it from the terminal's Ctrl+C (the recorder decides what becomes of it), and
+// `pipe_read` (if not -1) becomes its fd 3.
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, int pipe_read,
+            std::string& error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (pipe_read >= 0) posix_spawn_file_actions_adddup2(&actions, pipe_read, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int result =
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (result != 0) {
+    error = program + ": " + std::strerror(result);
+    return -1;
+  }
+  return pid;
+}
+
+bool wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const char* ffmpeg_missing =
+    "ffmpeg not found: recording a video needs Debian's ffmpeg package (apt-get install ffmpeg)";
+
+}  // namespace
+
+std::optional<RecordTarget> record_target_for(const std::string& path, std::string& error) {
+  const std::string name = lower(std::filesystem::path(path).filename().string());
+  if (ends_with(name, ".mp4") || ends_with(name, ".mkv"))
+    return RecordTarget{RecordKind::video, path};
+  if (ends_with(name, ".wav")) return RecordTarget{RecordKind::wav, path};
+  if (ends_with(name, ".png")) {
+    if (number_field(path)) return RecordTarget{RecordKind::png_frames, path};
+    error = "--record FILE.png needs one %d for the frame number (e.g. frames/%05d.png), not '" +
+            path + "'";
+    return std::nullopt;
+  }
+  error = "--record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav, not '" + path + "'";
+  return std::nullopt;
+}
+
+std::string png_frame_path(const std::string& pattern, uint64_t number) {
+  const std::optional<std::pair<size_t, size_t>> field = number_field(pattern);
+  if (!field) return pattern;
+  const std::string spec = pattern.substr(field->first + 1, field->second - 2);
+  const bool zeros = !spec.empty() && spec[0] == '0';
+  const size_t width = spec.empty() ? 0 : static_cast<size_t>(std::stoi(spec));
+  const std::string number_text = std::to_string(number);
+  const std::string padding(width > number_text.size() ? width - number_text.size() : 0,
+                            zeros ? '0' : ' ');
+  std::string result;
+  // "%%" stands for one %.
+  const auto unescape = [](std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      out += s[i];
+      if (s[i] == '%' && i + 1 < s.size() && s[i + 1] == '%') ++i;
+    }
+    return out;
+  };
+  result += unescape(std::string_view(pattern).substr(0, field->first));
+  result += padding;
+  result += number_text;
+  result += unescape(std::string_view(pattern).substr(field->first + field->second));
+  return result;
+}
+
+bool check_record_target(const RecordTarget& target, std::string& error) {
+  if (target.kind == RecordKind::video && !find_program("ffmpeg")) {
+    error = ffmpeg_missing;
+    return false;
+  }
+  const std::string first =
+      target.kind == RecordKind::png_frames ? png_frame_path(target.path, 0) : target.path;
+  return can_write(first, error);
+}
+
+void record_video_size(int scale, int& width, int& height) {
+  const int n = scale > 0 ? scale : default_record_scale;
+  width = 720 * n;
+  height = 540 * n;
+}
+
+// --- the host ---
+
+RecorderHost::RecorderHost(const RecorderOptions& options)
+    : options_(options), script_(options.shots, options.key_at_pass) {}
+
+std::unique_ptr<RecorderHost> RecorderHost::open(const RecorderOptions& options,
+                                                 std::string& error) {
+  std::unique_ptr<RecorderHost> host(new RecorderHost(options));
+  switch (options.target.kind) {
+    case RecordKind::video:
+      if (!host->start_video(error)) return nullptr;
+      break;
+    case RecordKind::wav: {
+      std::optional<WavWriter> wav = WavWriter::open(options.target.path, error);
+      if (!wav) return nullptr;
+      host->wav_.emplace(std::move(*wav));
+      break;
+    }
+    case RecordKind::png_frames:
+      break;
+  }
+  return host;
+}
+
+bool RecorderHost::start_video(std::string& error) {
+  const std::optional<std::string> ffmpeg = find_program("ffmpeg");
+  if (!ffmpeg) {
+    error = ffmpeg_missing;
+    return false;
+  }
+  const std::string part = temporary_path_for(options_.target.path);
+  video_part_ = part + ".video";
+  sound_part_ = part + ".sound";
+  sound_file_ = std::fopen(sound_part_.c_str(), "wb");
+  if (sound_file_ == nullptr) {
+    error = options_.target.path + ": cannot be written";
+    return false;
+  }
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+    discard();
+    return false;
+  }
+  int width = 0;
+  int height = 0;
+  record_video_size(options_.scale, width, height);
+  const std::string size = std::to_string(frame_width) + "x" + std::to_string(frame_height);
+  // Nearest neighbour to 4:3, BT.709 4:4:4: no chroma is shared between dots, so a coloured
+  // letter's edge stays where it is.
+  const std::string filter = "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                             ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p";
+  const std::vector<std::string> arguments = {
+      "-hide_banner", "-loglevel",   "error",     "-nostdin",
+      "-y",           "-f",          "rawvideo",  "-pixel_format",
+      "rgb24",        "-video_size", size,        "-framerate",
+      frame_rate,     "-i",          "pipe:3",    "-vf",
+      filter,         "-c:v",        "libx264",   "-preset",
+      "veryfast",     "-tune",       "animation", "-crf",
+      "14",           "-colorspace", "bt709",     "-color_primaries",
+      "bt709",        "-color_trc",  "bt709",     "-color_range",
+      "tv",           "-f",          "matroska",  video_part_};
+  encoder_ = spawn(*ffmpeg, arguments, pipe_ends[0], error);
+  close(pipe_ends[0]);
+  if (encoder_ < 0) {
+    close(pipe_ends[1]);
+    discard();
+    return false;
+  }
+  frame_pipe_ = pipe_ends[1];
+  // Frames are large: a deeper pipe lets ffmpeg and the machine overlap.
+  fcntl(frame_pipe_, F_SETPIPE_SZ, 1 << 20);
+  rgb_.resize(frame_width * frame_height * 3);
+  return true;
+}
+
+RecorderHost::~RecorderHost() {
+  discard();
+}
+
+void RecorderHost::attach(Machine& machine) {
+  feed_ = std::make_unique<SpeakerFeed>(machine);
+}
+
+void RecorderHost::fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
+  // Nothing more can be written: the show ends at the next status check.
+  StopSignals::request();
+}
+
+void RecorderHost::discard() {
+  if (frame_pipe_ >= 0) close(frame_pipe_);
+  frame_pipe_ = -1;
+  if (encoder_ > 0) {
+    kill(encoder_, SIGTERM);
+    wait_for(encoder_);
+    encoder_ = -1;
+  }
+  if (sound_file_ != nullptr) std::fclose(sound_file_);
+  sound_file_ = nullptr;
+  if (!video_part_.empty()) std::remove(video_part_.c_str());
+  if (!sound_part_.empty()) std::remove(sound_part_.c_str());
+  wav_.reset();  // an unfinished WAV removes its temporary file
+}
+
+void RecorderHost::take_sound() {
+  if (!feed_) return;
+  samples_.clear();
+  feed_->render_now(samples_);
+  size_t skip = 0;
+  if (samples_to_skip_ > 0) {
+    skip = static_cast<size_t>(std::min<uint64_t>(samples_to_skip_, samples_.size()));
+    samples_to_skip_ -= skip;
+  }
+  const size_t count = samples_.size() - skip;
+  if (count == 0) return;
+  if (sound_file_ != nullptr &&
+      std::fwrite(samples_.data() + skip, sizeof(int16_t), count, sound_file_) != count) {
+    fail(sound_part_ + ": " + std::strerror(errno));
+  }
+  if (wav_) wav_->write(samples_.data() + skip, count);
+}
+
+void RecorderHost::write_video_frame(const Frame& frame) {
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
+    rgb_[3 * i] = c.r;
+    rgb_[3 * i + 1] = c.g;
+    rgb_[3 * i + 2] = c.b;
+  }
+  size_t done = 0;
+  while (done < rgb_.size()) {
+    const ssize_t n = write(frame_pipe_, rgb_.data() + done, rgb_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fail("ffmpeg stopped taking frames (" + std::string(std::strerror(errno)) + ")");
+      close(frame_pipe_);
+      frame_pipe_ = -1;
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void RecorderHost::frame_ready(Machine& machine, const Frame& frame) {
+  if (!error_.empty()) return;
+  if (!sound_started_) {
+    sound_started_ = true;
+    if (options_.target.kind == RecordKind::video) {
+      // The video starts at this frame's moment; so does its sound.
+      samples_to_skip_ = machine.now() / (units_per_second / audio_rate_hz);
+    }
+  }
+  take_sound();
+  switch (options_.target.kind) {
+    case RecordKind::video:
+      if (frame_pipe_ >= 0) write_video_frame(frame);
+      break;
+    case RecordKind::png_frames: {
+      std::string error;
+      if (!write_png(png_frame_path(options_.target.path, frames_), frame, error)) fail(error);
+      break;
+    }
+    case RecordKind::wav:
+      break;
+  }
+  ++frames_;
+}
+
+void RecorderHost::console_status_check(Machine& machine, int32_t pass) {
+  script_.at_status_check(machine, pass);
+  if (!script_.error().empty()) fail(script_.error());
+  if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+}
+
+void RecorderHost::console_output(std::string_view text) {
+  if (!options_.echo_program_text) return;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+bool RecorderHost::finish(std::string& error) {
+  if (feed_) {
+    // The sound of the run's last moments, after the last frame.
+    samples_.clear();
+    if (error_.empty()) take_sound();
+    feed_.reset();
+  }
+  if (error_.empty() && StopSignals::last_signal() != 0) {
+    error_ = "recording interrupted: " + options_.target.path + " not written";
+  }
+  if (!error_.empty()) {
+    discard();
+    error = error_;
+    return false;
+  }
+  switch (options_.target.kind) {
+    case RecordKind::png_frames:
+      return true;
+    case RecordKind::wav: {
+      const bool done = wav_->finish(error);
+      wav_.reset();
+      return done;
+    }
+    case RecordKind::video:
+      break;
+  }
+  // The video: let ffmpeg finish it, then put the sound with it.
+  close(frame_pipe_);
+  frame_pipe_ = -1;
+  const bool encoded = wait_for(encoder_);
+  encoder_ = -1;
+  const bool sound_closed = std::fclose(sound_file_) == 0;
+  sound_file_ = nullptr;
+  if (!encoded || !sound_closed) {
+    discard();
+    error = encoded ? sound_part_ + ": writing the sound failed" : "ffmpeg failed to encode";
+    return false;
+  }
+  const std::string complete = temporary_path_for(options_.target.path) + ".complete";
+  const bool mp4 = ends_with(lower(options_.target.path), ".mp4");
+  std::vector<std::string> arguments = {"-hide_banner",
+                                        "-loglevel",
+                                        "error",
+                                        "-nostdin",
+                                        "-y",
+                                        "-i",
+                                        video_part_,
+                                        "-f",
+                                        "s16le",
+                                        "-sample_rate",
+                                        std::to_string(audio_rate_hz),
+                                        "-ch_layout",
+                                        "mono",
+                                        "-i",
+                                        sound_part_,
+                                        "-map",
+                                        "0:v",
+                                        "-map",
+                                        "1:a",
+                                        "-c:v",
+                                        "copy",
+                                        "-c:a",
+                                        "aac",
+                                        "-b:a",
+                                        "160k"};
+  if (mp4) {
+    arguments.insert(arguments.end(), {"-movflags", "+faststart", "-f", "mp4"});
+  } else {
+    arguments.insert(arguments.end(), {"-f", "matroska"});
+  }
+  arguments.push_back(complete);
+  const std::optional<std::string> ffmpeg = find_program("ffmpeg");
+  const pid_t muxer = ffmpeg ? spawn(*ffmpeg, arguments, -1, error) : -1;
+  const bool muxed = muxer > 0 && wait_for(muxer);
+  if (!muxed || std::rename(complete.c_str(), options_.target.path.c_str()) != 0) {
+    std::remove(complete.c_str());
+    discard();
+    if (error.empty()) error = "ffmpeg failed to put the sound with the video";
+    return false;
+  }
+  discard();
+  return true;
+}

@@ -1,0 +1,107 @@
+// The recorder: every frame of the run and its sound, to a file, as fast as it can go.
+//
+// - FILE.mp4 or FILE.mkv: H.264 video at the machine's exact frame rate (28322000 / 404100 Hz)
+//   with AAC sound, through Debian's ffmpeg. Frames go to ffmpeg raw (720 x 400 RGB) on a pipe
+//   and are enlarged there with nearest neighbour to 4:3 (720N x 540N, N = --scale, 2 unless
+//   given: 1440 x 1080), in 4:4:4 colour so the text keeps its edges. The sound goes to a
+//   temporary raw file beside the target and is put with the video once the run is over.
+// - FILE%05d.png (any printf-style %d, with a width): every frame as its own 720 x 400 PNG,
+//   numbered from 0.
+// - FILE.wav: the sound alone, 48 kHz 16-bit mono.
+//
+// Frame n of the run is the one composed at the machine's n-th vertical retrace, and the sound
+// is cut to start at frame 0's moment, so picture and sound stay in step to the sample. The
+// output is written under a temporary name and takes its own only when complete; a recording
+// ended by SIGINT or SIGTERM (the show still shuts down through the intro) leaves no file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio_out.h"
+#include "host/show_script.h"
+#include "host/stop_signals.h"
+#include "host/wav_writer.h"
+#include "platform/machine.h"
+
+enum class RecordKind { video, png_frames, wav };
+
+struct RecordTarget {
+  RecordKind kind;
+  std::string path;
+};
+
+// What --record FILE asks for, by the file's name; nullopt with a one-line error if the name
+// fits none.
+std::optional<RecordTarget> record_target_for(const std::string& path, std::string& error);
+// The file name of PNG frame `number` under a pattern with one %d.
+std::string png_frame_path(const std::string& pattern, uint64_t number);
+// Whether `path` can be written, and for video that ffmpeg is there; before the show.
+bool check_record_target(const RecordTarget& target, std::string& error);
+
+// The video's size for --scale N (0: the default, 2).
+void record_video_size(int scale, int& width, int& height);
+
+struct RecorderOptions {
+  RecordTarget target;
+  int scale = 0;
+  std::vector<ShotRequest> shots;
+  std::optional<int32_t> key_at_pass;
+  bool echo_program_text = true;  // the farewell to standard output
+};
+
+class RecorderHost : public MachineHost {
+ public:
+  // Starts ffmpeg (for video) or opens the temporary file; nothing, with `error`, on failure.
+  static std::unique_ptr<RecorderHost> open(const RecorderOptions& options, std::string& error);
+  ~RecorderHost() override;
+  RecorderHost(const RecorderHost&) = delete;
+  RecorderHost& operator=(const RecorderHost&) = delete;
+
+  void frame_ready(Machine& machine, const Frame& frame) override;
+  void console_status_check(Machine& machine, int32_t pass) override;
+  void console_output(std::string_view text) override;
+
+  // Listens to the machine's speaker; before the program runs.
+  void attach(Machine& machine);
+  // After the program: completes the file and gives it its name. False, with `error`, when it
+  // failed or the run was interrupted (then nothing is left).
+  bool finish(std::string& error);
+
+  uint64_t frames_recorded() const { return frames_; }
+
+ private:
+  explicit RecorderHost(const RecorderOptions& options);
+  bool start_video(std::string& error);
+  void write_video_frame(const Frame& frame);
+  void take_sound();
+  void fail(const std::string& why);
+  void discard();
+
+  RecorderOptions options_;
+  ShowScript script_;
+  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
+  std::unique_ptr<SpeakerFeed> feed_;
+  std::vector<int16_t> samples_;
+  // Sound from before frame 0's moment that is left out.
+  uint64_t samples_to_skip_ = 0;
+  bool sound_started_ = false;
+  uint64_t frames_ = 0;
+  std::string error_;
+
+  // Video: ffmpeg reading frames on a pipe, the sound in a raw file beside the target.
+  pid_t encoder_ = -1;
+  int frame_pipe_ = -1;
+  std::string video_part_;
+  std::string sound_part_;
+  std::FILE* sound_file_ = nullptr;
+  std::vector<uint8_t> rgb_;
+  // WAV.
+  std::optional<WavWriter> wav_;
+};

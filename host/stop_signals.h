@@ -1,0 +1,31 @@
+// Signals that end a live show the way a key does: the handler only notes the request, and the
+// front-end presses a key at the next console status check, so the intro's own shut-down runs
+// (the music stops, the screen resets, the farewell is printed) and the exit code is 0.
+#pragma once
+
+#include <csignal>
+#include <initializer_list>
+#include <vector>
+
+class StopSignals {
+ public:
+  // Catches the given signals until destroyed, and ignores SIGPIPE so that a closed output
+  // shows up as EPIPE from write().
+  explicit StopSignals(std::initializer_list<int> signals);
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // Whether one of the signals came (or request() was called) since the start.
+  static bool requested();
+  static void request();
+  // The last signal caught, 0 if none.
+  static int last_signal();
+
+ private:
+  struct Saved {
+    int signal;
+    struct sigaction action;
+  };
+  std::vector<Saved> saved_;
+};

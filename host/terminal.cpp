@@ -1,0 +1,453 @@
+#include "host/terminal.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "host/key_map.h"
+#include "platform/composer.h"
+#include "platform/font.h"
+
+namespace {
+
+// ANSI numbers its colours red = 1, blue = 4; the VGA blue = 1, red = 4.
+constexpr int ansi_for_vga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VGA's default 16 colours, which the ANSI colours stand for.
+constexpr Rgb vga_colours[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+int distance(Rgb a, Rgb b) {
+  const int dr = a.r - b.r;
+  const int dg = a.g - b.g;
+  const int db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+uint32_t pack(Rgb c) {
+  return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
+}
+
+bool blank_glyph(uint8_t c) {
+  return c == 0x00 || c == 0x20 || c == 0xFF;
+}
+
+void append_number(std::string& out, unsigned value) {
+  out += std::to_string(value);
+}
+
+void append_cursor_move(std::string& out, int row, int column) {
+  out += "\x1B[";
+  append_number(out, static_cast<unsigned>(row + 1));
+  out += ';';
+  append_number(out, static_cast<unsigned>(column + 1));
+  out += 'H';
+}
+
+// The terminal changed size: noted by the signal handler, acted on at the next frame.
+volatile std::sig_atomic_t terminal_resized = 0;
+extern "C" void note_resize(int) {
+  terminal_resized = 1;
+}
+
+// The session to put back if the program leaves through exit() while it is active.
+TerminalSession* active_session = nullptr;
+void restore_at_exit() {
+  if (active_session != nullptr) active_session->restore();
+}
+
+}  // namespace
+
+ColourMode colour_mode_for(const char* colorterm, const char* term) {
+  const std::string_view ct = colorterm != nullptr ? colorterm : "";
+  if (ct == "truecolor" || ct == "24bit") return ColourMode::truecolor;
+  const std::string_view t = term != nullptr ? term : "";
+  if (t.find("256col") != std::string_view::npos) return ColourMode::xterm256;
+  return ColourMode::ansi16;
+}
+
+std::string glyph_utf8(uint8_t character) {
+  const uint32_t u = blank_glyph(character) ? 0x20 : font_unicode[character];
+  std::string s;
+  if (u < 0x80) {
+    s += static_cast<char>(u);
+  } else if (u < 0x800) {
+    s += static_cast<char>(0xC0 | u >> 6);
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    s += static_cast<char>(0xE0 | u >> 12);
+    s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | u >> 18);
+    s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return s;
+}
+
+int nearest_xterm256(Rgb colour) {
+  constexpr uint8_t levels[6] = {0, 95, 135, 175, 215, 255};
+  const auto nearest_level = [&](uint8_t v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(levels[i] - v) < std::abs(levels[best] - v)) best = i;
+    }
+    return best;
+  };
+  const int r = nearest_level(colour.r);
+  const int g = nearest_level(colour.g);
+  const int b = nearest_level(colour.b);
+  int best = 16 + 36 * r + 6 * g + b;
+  int best_distance = distance(colour, {levels[r], levels[g], levels[b]});
+  for (int i = 0; i < 24; ++i) {
+    const auto v = static_cast<uint8_t>(8 + 10 * i);
+    const int d = distance(colour, {v, v, v});
+    if (d < best_distance) {
+      best = 232 + i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+int nearest_vga16(Rgb colour) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (distance(colour, vga_colours[i]) < distance(colour, vga_colours[best])) best = i;
+  }
+  return best;
+}
+
+// --- the canvas ---
+
+TerminalCanvas::TerminalCanvas(ColourMode mode, int columns, int rows) : mode_(mode) {
+  resize(columns, rows);
+}
+
+void TerminalCanvas::resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  const bool fits = columns >= screen_columns && rows >= screen_rows;
+  visible_columns_ = std::min(columns, screen_columns);
+  // A terminal too small keeps its last line for saying so.
+  visible_rows_ = fits ? screen_rows : std::max(0, std::min(rows - 1, screen_rows));
+  origin_column_ = fits ? (columns - screen_columns) / 2 : 0;
+  origin_row_ = fits ? (rows - screen_rows) / 2 : 0;
+  redraw_all_ = true;
+}
+
+uint32_t TerminalCanvas::colour_key(Rgb colour) const {
+  switch (mode_) {
+    case ColourMode::truecolor:
+      return pack(colour);
+    case ColourMode::xterm256:
+      return static_cast<uint32_t>(nearest_xterm256(colour));
+    case ColourMode::ansi16:
+      break;
+  }
+  return static_cast<uint32_t>(nearest_vga16(colour));
+}
+
+void TerminalCanvas::append_colours(std::string& out, uint32_t foreground, uint32_t background) {
+  const bool new_foreground = pen_foreground_ != foreground;
+  const bool new_background = pen_background_ != background;
+  if (!new_foreground && !new_background) return;
+  out += "\x1B[";
+  const auto append_one = [&](uint32_t key, bool is_background) {
+    switch (mode_) {
+      case ColourMode::truecolor:
+        out += is_background ? "48;2;" : "38;2;";
+        append_number(out, key >> 16);
+        out += ';';
+        append_number(out, key >> 8 & 0xFF);
+        out += ';';
+        append_number(out, key & 0xFF);
+        break;
+      case ColourMode::xterm256:
+        out += is_background ? "48;5;" : "38;5;";
+        append_number(out, key);
+        break;
+      case ColourMode::ansi16: {
+        // Bright colours as 90-97 and 100-107.
+        const unsigned base = (is_background ? 40u : 30u) + (key >= 8 ? 60u : 0u);
+        append_number(out, base + static_cast<unsigned>(ansi_for_vga[key & 7]));
+        break;
+      }
+    }
+  };
+  if (new_foreground) append_one(foreground, false);
+  if (new_foreground && new_background) out += ';';
+  if (new_background) append_one(background, true);
+  out += 'm';
+  pen_foreground_ = foreground;
+  pen_background_ = background;
+}
+
+std::string TerminalCanvas::update(const CellView& view) {
+  std::string out;
+  if (redraw_all_) {
+    out += "\x1B[0m\x1B[2J";
+    pen_foreground_.reset();
+    pen_background_.reset();
+    if (visible_rows_ < screen_rows || visible_columns_ < screen_columns) {
+      if (rows_ > 0) {
+        const std::string message = "vgaintro: the terminal is " + std::to_string(columns_) + "x" +
+                                    std::to_string(rows_) +
+                                    ", the show needs 80x25: showing its top left part";
+        append_cursor_move(out, rows_ - 1, 0);
+        out += message.substr(0, static_cast<size_t>(std::max(0, columns_ - 1)));
+      }
+    }
+  }
+  for (int row = 0; row < visible_rows_; ++row) {
+    int column = 0;
+    while (column < visible_columns_) {
+      const auto shown_at = [&](int c) {
+        const ScreenCell& cell = view.cells[row * screen_columns + c];
+        Shown s;
+        s.character = cell.character;
+        s.background = colour_key(view.palette[cell.background & 0x0F]);
+        // A blank glyph looks the same in any foreground.
+        s.foreground = blank_glyph(cell.character)
+                           ? s.background
+                           : colour_key(view.palette[cell.foreground & 0x0F]);
+        return s;
+      };
+      Shown s = shown_at(column);
+      const size_t index = static_cast<size_t>(row * screen_columns + column);
+      if (!redraw_all_ && shown_[index] == s) {
+        ++column;
+        continue;
+      }
+      // A run of changed cells, after one cursor move.
+      append_cursor_move(out, origin_row_ + row, origin_column_ + column);
+      for (;;) {
+        append_colours(out, s.foreground, s.background);
+        out += glyph_utf8(s.character);
+        shown_[static_cast<size_t>(row * screen_columns + column)] = s;
+        ++column;
+        if (column >= visible_columns_) break;
+        s = shown_at(column);
+        if (!redraw_all_ && shown_[static_cast<size_t>(row * screen_columns + column)] == s) {
+          break;
+        }
+      }
+    }
+  }
+  redraw_all_ = false;
+  return out;
+}
+
+// --- the session ---
+
+std::unique_ptr<TerminalSession> TerminalSession::start(int output_fd, int input_fd,
+                                                        std::string& error) {
+  if (isatty(output_fd) == 0) {
+    error = "the terminal player needs a terminal on standard output";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalSession> s(new TerminalSession());
+  s->output_fd_ = output_fd;
+  s->input_fd_ = input_fd;
+  if (isatty(input_fd) != 0 && tcgetattr(input_fd, &s->saved_) == 0) {
+    struct termios raw = s->saved_;
+    // Bytes as they are typed, no echo, no signals from the keyboard (Ctrl+C is a key here, as
+    // on DOS), no flow control; reads return at once.
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(input_fd, TCSAFLUSH, &raw) == 0) s->input_raw_ = true;
+  }
+  s->active_ = true;
+  active_session = s.get();
+  static const bool registered = std::atexit(restore_at_exit) == 0;
+  (void)registered;
+  // The alternate screen, the cursor hidden, no wrapping at the right edge.
+  const std::string_view enter = "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
+  if (write(output_fd, enter.data(), enter.size()) < 0) {
+    // Nothing to draw on: put the input back and say so.
+    s->restore();
+    error = std::string("the terminal cannot be written: ") + std::strerror(errno);
+    return nullptr;
+  }
+  return s;
+}
+
+TerminalSession::~TerminalSession() {
+  restore();
+}
+
+void TerminalSession::restore() {
+  if (!active_) return;
+  active_ = false;
+  if (active_session == this) active_session = nullptr;
+  const std::string_view leave = "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
+  // A terminal that has gone away takes no bytes; there is nothing else to put back then.
+  if (write(output_fd_, leave.data(), leave.size()) < 0) {
+  }
+  // Type-ahead would go to the shell after us: it is dropped with the raw mode.
+  if (input_raw_) tcsetattr(input_fd_, TCSAFLUSH, &saved_);
+  input_raw_ = false;
+}
+
+void TerminalSession::size(int& columns, int& rows) const {
+  struct winsize w {};
+  if (ioctl(output_fd_, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
+    columns = w.ws_col;
+    rows = w.ws_row;
+  } else {
+    columns = screen_columns;
+    rows = screen_rows;
+  }
+}
+
+// --- the host ---
+
+std::unique_ptr<TerminalHost> TerminalHost::open(const LiveOptions& options, std::string& error) {
+  if (isatty(STDOUT_FILENO) == 0) {
+    error = "the terminal player needs a terminal on standard output";
+    return nullptr;
+  }
+  // The sound first: a missing device is said on the normal screen, where it stays readable.
+  auto host = std::unique_ptr<TerminalHost>(new TerminalHost(options, nullptr));
+  host->session_ = TerminalSession::start(STDOUT_FILENO, STDIN_FILENO, error);
+  if (!host->session_) return nullptr;
+  int columns = 0;
+  int rows = 0;
+  host->session_->size(columns, rows);
+  host->canvas_.resize(columns, rows);
+  return host;
+}
+
+TerminalHost::TerminalHost(const LiveOptions& options, std::unique_ptr<TerminalSession> session)
+    : script_(options.shots, options.key_at_pass),
+      session_(std::move(session)),
+      canvas_(colour_mode_for(std::getenv("COLORTERM"), std::getenv("TERM")), screen_columns,
+              screen_rows),
+      sound_(options.mute),
+      picture_delay_units_(sound_.delay_units()) {
+  struct sigaction resize {};
+  resize.sa_handler = note_resize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, nullptr);
+}
+
+TerminalHost::~TerminalHost() {
+  signal(SIGWINCH, SIG_DFL);
+  if (session_) session_->restore();
+}
+
+void TerminalHost::attach(Machine& machine) {
+  sound_.attach(machine);
+}
+
+bool TerminalHost::write_all(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // EPIPE, EIO after a hang-up: nobody is watching any more, so the show ends.
+      output_broken_ = true;
+      StopSignals::request();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void TerminalHost::draw(const CellView& view) {
+  if (terminal_resized != 0) {
+    terminal_resized = 0;
+    int columns = 0;
+    int rows = 0;
+    session_->size(columns, rows);
+    canvas_.resize(columns, rows);
+  }
+  const std::string bytes = canvas_.update(view);
+  if (!bytes.empty()) write_all(bytes);
+  ++frames_drawn_;
+}
+
+void TerminalHost::frame_ready(Machine& machine, const Frame& frame) {
+  (void)frame;
+  // The cells of this frame: the retrace that composed it has already counted on the blink
+  // counter, so its phase is one back.
+  DisplayState state = machine.vga().display_state();
+  state.blink_phase = static_cast<uint8_t>((state.blink_phase + 31) & 31);
+  delayed_.push_back({compose_cells(state, machine.vga().text_memory()), machine.now()});
+  pacer_.sleep_until_due(machine.now());
+  sound_.play_now();
+  std::optional<size_t> due;
+  for (size_t i = 0; i < delayed_.size(); ++i) {
+    if (delayed_[i].time + picture_delay_units_ <= machine.now()) due = i;
+  }
+  if (!due) return;
+  // A terminal that is slow to take the bytes makes us late: frames are left out until the
+  // picture is back at the show's moment.
+  if (output_broken_ || pacer_.behind(machine.now(), std::chrono::milliseconds(15))) {
+    ++frames_skipped_;
+  } else {
+    draw(delayed_[*due].view);
+  }
+  delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*due) + 1);
+}
+
+void TerminalHost::read_keys() {
+  if (!session_ || !session_->reads_keys()) return;
+  char buffer[256];
+  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n <= 0) return;
+  pending_.append(buffer, static_cast<size_t>(n));
+}
+
+void TerminalHost::console_status_check(Machine& machine, int32_t pass) {
+  script_.at_status_check(machine, pass);
+  read_keys();
+  if (!pending_.empty()) {
+    for (const uint8_t key : dos_keys_for_terminal(pending_)) machine.push_key(key);
+    pending_.clear();
+  }
+  if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+}
+
+void TerminalHost::console_output(std::string_view text) {
+  program_text_ += text;
+}
+
+std::optional<uint8_t> TerminalHost::wait_for_key(Machine& machine) {
+  (void)machine;
+  while (!StopSignals::requested() && !output_broken_) {
+    read_keys();
+    if (!pending_.empty()) {
+      const DosKeys keys = dos_keys_for_terminal(pending_);
+      pending_.clear();
+      if (!keys.empty()) return keys.front();
+    }
+    usleep(10000);
+  }
+  return std::nullopt;
+}
+
+void TerminalHost::finish() {
+  sound_.drain();
+  if (session_) session_->restore();
+  std::fwrite(program_text_.data(), 1, program_text_.size(), stdout);
+  std::fflush(stdout);
+}

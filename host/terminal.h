@@ -1,0 +1,154 @@
+// The terminal player: the screen's 80 x 25 cells drawn with ANSI colours and code page 437 as
+// Unicode, in real time, with the speaker's sound through the audio device when there is one.
+//
+// It draws the cell view of each frame (which text cell each screen cell shows, in the colours
+// of that frame, blink already applied), and writes only the cells that changed since the last
+// drawing, each run of them after a cursor move. When the terminal cannot keep up, frames are
+// left out rather than queued, so the picture stays at the show's moment.
+//
+// The terminal is switched to raw input without echo, the alternate screen and a hidden cursor,
+// and put back on every way out: the end of the show, a key, SIGINT, SIGTERM, SIGHUP, or the
+// output going away (EPIPE). The program's text (the farewell) is written after that.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio_out.h"
+#include "host/live_options.h"
+#include "host/pacer.h"
+#include "host/show_script.h"
+#include "host/stop_signals.h"
+#include "platform/machine.h"
+
+enum class ColourMode { truecolor, xterm256, ansi16 };
+
+// From the environment's COLORTERM and TERM: truecolor for "truecolor" or "24bit", 256 colours
+// for a TERM naming them, else the 16 ANSI colours.
+ColourMode colour_mode_for(const char* colorterm, const char* term);
+
+// The Unicode character a glyph is shown as (the font's own table; 00h and FFh, blank glyphs,
+// as a space), in UTF-8.
+std::string glyph_utf8(uint8_t character);
+
+// The nearest of xterm's 256 colours (its 6x6x6 cube and 24 greys) to an RGB colour.
+int nearest_xterm256(Rgb colour);
+// The nearest of the 16 ANSI colours (taken as the VGA's own 16) to an RGB colour, as a VGA
+// colour number (0 black, 1 blue, ... 15 white).
+int nearest_vga16(Rgb colour);
+
+// What the terminal shows and how to change it. Pure: it only makes the bytes.
+class TerminalCanvas {
+ public:
+  TerminalCanvas(ColourMode mode, int columns, int rows);
+
+  // The terminal's size changed (or is first known): the next update draws everything.
+  void resize(int columns, int rows);
+  // The bytes that bring the terminal from the last update to `view`.
+  std::string update(const CellView& view);
+
+  // Where the 80 x 25 screen sits on the terminal, and how much of it is visible.
+  int origin_column() const { return origin_column_; }
+  int origin_row() const { return origin_row_; }
+  int visible_columns() const { return visible_columns_; }
+  int visible_rows() const { return visible_rows_; }
+
+ private:
+  struct Shown {
+    uint8_t character = 0;
+    uint32_t foreground = 0;  // the colour as the mode draws it
+    uint32_t background = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  uint32_t colour_key(Rgb colour) const;
+  void append_colours(std::string& out, uint32_t foreground, uint32_t background);
+
+  ColourMode mode_;
+  int columns_ = 0;
+  int rows_ = 0;
+  int origin_column_ = 0;
+  int origin_row_ = 0;
+  int visible_columns_ = 0;
+  int visible_rows_ = 0;
+  bool redraw_all_ = true;
+  std::array<Shown, screen_columns * screen_rows> shown_{};
+  std::optional<uint32_t> pen_foreground_;
+  std::optional<uint32_t> pen_background_;
+};
+
+// Raw mode, the alternate screen and the hidden cursor, undone by restore() or destruction
+// (and at exit, should the program leave another way).
+class TerminalSession {
+ public:
+  static std::unique_ptr<TerminalSession> start(int output_fd, int input_fd, std::string& error);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  void restore();
+  // Whether keys can be read (standard input is a terminal, now in raw mode).
+  bool reads_keys() const { return input_raw_; }
+  // The terminal's size now.
+  void size(int& columns, int& rows) const;
+
+ private:
+  TerminalSession() = default;
+  int output_fd_ = -1;
+  int input_fd_ = -1;
+  bool input_raw_ = false;
+  bool active_ = false;
+  struct termios saved_ {};
+};
+
+class TerminalHost : public MachineHost {
+ public:
+  // Needs a terminal on standard output (and, for keys, on standard input).
+  static std::unique_ptr<TerminalHost> open(const LiveOptions& options, std::string& error);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  void frame_ready(Machine& machine, const Frame& frame) override;
+  void console_status_check(Machine& machine, int32_t pass) override;
+  void console_output(std::string_view text) override;
+  std::optional<uint8_t> wait_for_key(Machine& machine) override;
+
+  void attach(Machine& machine);
+  // After the program: puts the terminal back, then writes the program's text to stdout.
+  void finish();
+  const std::string& error() const { return script_.error(); }
+  // Frames drawn and left out (for the figures).
+  uint64_t frames_drawn() const { return frames_drawn_; }
+  uint64_t frames_skipped() const { return frames_skipped_; }
+
+ private:
+  TerminalHost(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
+  void read_keys();
+  void draw(const CellView& view);
+  bool write_all(const std::string& bytes);
+
+  struct Delayed {
+    CellView view;
+    MachineTime time;
+  };
+
+  ShowScript script_;
+  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
+  std::unique_ptr<TerminalSession> session_;
+  TerminalCanvas canvas_;
+  LiveSound sound_;
+  MachineTime picture_delay_units_;
+  RealTimePacer pacer_;
+  std::deque<Delayed> delayed_;
+  std::string pending_;  // bytes typed, not yet given to the machine
+  std::string program_text_;
+  bool output_broken_ = false;
+  uint64_t frames_drawn_ = 0;
+  uint64_t frames_skipped_ = 0;
+};

@@ -1,0 +1,339 @@
+#include "host/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/key_map.h"
+#include "host/png_writer.h"
+#include "host/quiet_stderr.h"
+
+namespace {
+
+// The 720 x 400 picture fills a 4:3 screen: shown 720 x 540 at scale 1.
+constexpr int shown_width = 720;
+constexpr int shown_height = 540;
+constexpr int default_width = 1280;
+constexpr int default_height = 960;
+// Room left on the screen for the window's frame and title.
+constexpr int window_frame_allowance = 64;
+// The most the frame is enlarged before the linear pass: beyond that no screen needs more.
+constexpr int max_prescale = 8;
+
+std::optional<ShotRequest> window_shot_from_environment() {
+  const char* value = std::getenv("VGAINTRO_WINDOW_SHOT");
+  if (value == nullptr) return std::nullopt;
+  const std::string text = value;
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return std::nullopt;
+  return ShotRequest{std::atoi(text.substr(0, colon).c_str()), text.substr(colon + 1)};
+}
+
+bool is_fullscreen_toggle(const SDL_Keysym& key) {
+  if (key.sym == SDLK_F11) return true;
+  return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
+PictureRect picture_rect(int output_width, int output_height) {
+  PictureRect r{0, 0, output_width, output_height};
+  if (output_width * 3 > output_height * 4) {
+    r.width = output_height * 4 / 3;
+  } else {
+    r.height = output_width * 3 / 4;
+  }
+  r.x = (output_width - r.width) / 2;
+  r.y = (output_height - r.height) / 2;
+  return r;
+}
+
+void initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height) {
+  if (scale > 0) {
+    width = shown_width * scale;
+    height = shown_height * scale;
+    return;
+  }
+  height = std::min(default_height, screen_height - window_frame_allowance);
+  height = std::min(height, (screen_width - window_frame_allowance) * 3 / 4);
+  height = std::max(height, shown_height / 2) & ~3;
+  width = height * 4 / 3;
+}
+
+// --- the presenter ---
+
+std::unique_ptr<WindowPresenter> WindowPresenter::open(int width, int height, bool fullscreen,
+                                                       std::string& error) {
+  std::unique_ptr<WindowPresenter> p(new WindowPresenter());
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  p->window_ = SDL_CreateWindow("vgaintro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, flags);
+  if (p->window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(p->window_, shown_width / 4, shown_height / 4);
+  // No vertical sync: the machine's 70 Hz is paced against the clock, not the screen's rate.
+  p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (p->renderer_ == nullptr) p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
+  if (p->renderer_ == nullptr) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  p->frame_texture_ = SDL_CreateTexture(p->renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
+  if (p->frame_texture_ == nullptr) {
+    error = std::string("cannot make the picture's texture: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(p->frame_texture_, SDL_ScaleModeNearest);
+  p->argb_.resize(frame_width * frame_height);
+  SDL_SetRenderDrawColor(p->renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(p->renderer_);
+  SDL_RenderPresent(p->renderer_);
+  return p;
+}
+
+WindowPresenter::~WindowPresenter() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (frame_texture_ != nullptr) SDL_DestroyTexture(frame_texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+uint32_t WindowPresenter::window_id() const {
+  return SDL_GetWindowID(window_);
+}
+
+bool WindowPresenter::ensure_prescaled(int width, int height) {
+  // Whole-number enlargement to at least the shown size in each direction.
+  const int sx = std::clamp((width + frame_width - 1) / frame_width, 1, max_prescale);
+  const int sy = std::clamp((height + frame_height - 1) / frame_height, 1, max_prescale);
+  if (prescaled_ != nullptr && prescaled_width_ == sx * frame_width &&
+      prescaled_height_ == sy * frame_height) {
+    return true;
+  }
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  if (!SDL_RenderTargetSupported(renderer_)) return false;
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 sx * frame_width, sy * frame_height);
+  if (prescaled_ == nullptr) return false;
+  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  prescaled_width_ = sx * frame_width;
+  prescaled_height_ = sy * frame_height;
+  return true;
+}
+
+void WindowPresenter::present(const Frame& frame, Capture* capture) {
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = frame.palette[i];
+    colours[i] =
+        0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  }
+  for (size_t i = 0; i < frame.pixels.size(); ++i) argb_[i] = colours[frame.pixels[i] & 0x0F];
+  SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
+
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+  const PictureRect r = picture_rect(output_width, output_height);
+  const SDL_Rect target{r.x, r.y, r.width, r.height};
+  if (ensure_prescaled(r.width, r.height)) {
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  } else {
+    // No render targets: nearest neighbour all the way, still without blur.
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
+  }
+  if (capture != nullptr) {
+    capture->width = output_width;
+    capture->height = output_height;
+    capture->rgb.resize(static_cast<size_t>(output_width) * static_cast<size_t>(output_height) * 3);
+    capture->read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
+                                         capture->rgb.data(), output_width * 3) == 0;
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowPresenter::toggle_fullscreen() {
+  const bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// --- the host ---
+
+std::unique_ptr<WindowHost> WindowHost::open(const LiveOptions& options, std::string& error) {
+  // The program catches SIGINT and SIGTERM itself, to end the show through the intro.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  bool initialised = false;
+  {
+    const QuietStandardError quiet;
+    initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!initialised || SDL_GetNumVideoDisplays() < 1) {
+    error = std::string("no display found (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // SDL falls back to drawing into memory when nothing else works: that is no display, unless
+  // the person asked for that driver by name.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    error = "no display found (no X11 or Wayland display; DISPLAY is not set)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_Rect usable{0, 0, default_width + window_frame_allowance,
+                  default_height + window_frame_allowance};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int width = 0;
+  int height = 0;
+  initial_window_size(options.scale, usable.w, usable.h, width, height);
+  std::unique_ptr<WindowPresenter> presenter =
+      WindowPresenter::open(width, height, options.fullscreen, error);
+  if (!presenter) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return std::unique_ptr<WindowHost>(new WindowHost(options, std::move(presenter)));
+}
+
+WindowHost::WindowHost(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter)
+    : script_(options.shots, options.key_at_pass),
+      presenter_(std::move(presenter)),
+      sound_(options.mute),
+      picture_delay_units_(sound_.delay_units()),
+      window_shot_(window_shot_from_environment()) {
+  SDL_StartTextInput();
+}
+
+WindowHost::~WindowHost() {
+  presenter_.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowHost::attach(Machine& machine) {
+  sound_.attach(machine);
+}
+
+void WindowHost::show(const Frame& frame, int32_t pass) {
+  shown_ = frame;
+  if (!window_shot_ || window_shot_->pass != pass) {
+    presenter_->present(frame);
+    return;
+  }
+  WindowPresenter::Capture capture;
+  presenter_->present(frame, &capture);
+  std::string error = "the renderer cannot be read";
+  if (!capture.read ||
+      !write_rgb_png(window_shot_->path, capture.width, capture.height, capture.rgb, error)) {
+    std::fprintf(stderr, "vgaintro: the window's picture could not be saved: %s\n", error.c_str());
+  }
+  window_shot_.reset();
+}
+
+WindowPresenter::Capture WindowHost::capture_window() {
+  WindowPresenter::Capture capture;
+  presenter_->present(shown_, &capture);
+  return capture;
+}
+
+void WindowHost::frame_ready(Machine& machine, const Frame& frame) {
+  // This retrace's frame shows what the pass before the latest status check drew.
+  delayed_.push_back({frame, machine.now(), passes_begun_ - 1});
+  pacer_.sleep_until_due(machine.now());
+  sound_.play_now();
+  // The newest frame whose moment is being heard now; older ones are passed over.
+  std::optional<size_t> due;
+  for (size_t i = 0; i < delayed_.size(); ++i) {
+    if (delayed_[i].time + picture_delay_units_ <= machine.now()) due = i;
+  }
+  if (due) {
+    // Drawing late would only make it later: a frame already behind is skipped.
+    const bool late = pacer_.behind(machine.now(), std::chrono::milliseconds(20));
+    if (!late || (window_shot_ && window_shot_->pass == delayed_[*due].pass)) {
+      show(delayed_[*due].frame, delayed_[*due].pass);
+    }
+    delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*due) + 1);
+  }
+  handle_events();
+}
+
+void WindowHost::handle_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        StopSignals::request();
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) StopSignals::request();
+        break;
+      case SDL_KEYDOWN: {
+        if (is_fullscreen_toggle(event.key.keysym)) {
+          if (event.key.repeat == 0) presenter_->toggle_fullscreen();
+          suppress_text_ = true;
+          break;
+        }
+        const DosKeys keys = dos_keys_for_key(event.key.keysym.sym, event.key.keysym.mod);
+        // A key that gave its character here gives no text input as well.
+        suppress_text_ = !keys.empty();
+        pending_keys_.insert(pending_keys_.end(), keys.begin(), keys.end());
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        if (suppress_text_) {
+          suppress_text_ = false;
+          break;
+        }
+        const DosKeys keys = dos_keys_for_text(event.text.text);
+        pending_keys_.insert(pending_keys_.end(), keys.begin(), keys.end());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void WindowHost::console_status_check(Machine& machine, int32_t pass) {
+  passes_begun_ = pass;
+  script_.at_status_check(machine, pass);
+  for (const uint8_t key : pending_keys_) machine.push_key(key);
+  pending_keys_.clear();
+  if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+}
+
+void WindowHost::console_output(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::optional<uint8_t> WindowHost::wait_for_key(Machine& machine) {
+  (void)machine;
+  while (pending_keys_.empty() && !StopSignals::requested()) {
+    SDL_WaitEventTimeout(nullptr, 20);
+    handle_events();
+  }
+  if (pending_keys_.empty()) return std::nullopt;
+  const uint8_t key = pending_keys_.front();
+  pending_keys_.erase(pending_keys_.begin());
+  return key;
+}
+
+void WindowHost::finish() {
+  if (!delayed_.empty()) show(delayed_.back().frame, delayed_.back().pass);
+  delayed_.clear();
+  sound_.drain();
+}

@@ -1,0 +1,123 @@
+// The window: the 720 x 400 picture at 4:3 with the speaker's sound, in real time.
+//
+// The picture is scaled without blur: the frame is enlarged by whole numbers with nearest
+// neighbour to at least the output size, then brought to the output size with linear filtering
+// (sharp bilinear), so every dot stays a crisp block and no line is lost or doubled unevenly.
+// Black bars keep the 4:3 shape in any window shape. Alt+Enter and F11 toggle fullscreen.
+//
+// Keys a DOS keyboard delivers as characters go into the machine's keyboard at the next console
+// status check; closing the window, SIGINT and SIGTERM press a key there too, so the intro's own
+// shut-down always runs. The picture waits for the sound: each frame is shown when its moment is
+// heard from the audio device, about 80 ms after the machine made it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio_out.h"
+#include "host/live_options.h"
+#include "host/pacer.h"
+#include "host/show_script.h"
+#include "host/stop_signals.h"
+#include "platform/machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+// The largest 4:3 rectangle centred in an output of the given size.
+struct PictureRect {
+  int x, y, width, height;
+  bool operator==(const PictureRect&) const = default;
+};
+PictureRect picture_rect(int output_width, int output_height);
+
+// The window's first size: 720N x 540N for --scale N, else the largest 4:3 size up to
+// 1280 x 960 that fits the usable screen.
+void initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height);
+
+// The SDL window, its renderer and the scaling. Needs SDL's video initialised.
+class WindowPresenter {
+ public:
+  static std::unique_ptr<WindowPresenter> open(int width, int height, bool fullscreen,
+                                               std::string& error);
+  ~WindowPresenter();
+  WindowPresenter(const WindowPresenter&) = delete;
+  WindowPresenter& operator=(const WindowPresenter&) = delete;
+
+  // Draws the frame and shows it; with `capture`, also reads back what was drawn (the whole
+  // output as RGB rows), before it is shown: after that the drawing buffer is undefined.
+  struct Capture {
+    std::vector<uint8_t> rgb;
+    int width = 0;
+    int height = 0;
+    bool read = false;
+  };
+  void present(const Frame& frame, Capture* capture = nullptr);
+  void toggle_fullscreen();
+  uint32_t window_id() const;
+
+ private:
+  WindowPresenter() = default;
+  bool ensure_prescaled(int width, int height);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frame_texture_ = nullptr;
+  SDL_Texture* prescaled_ = nullptr;
+  int prescaled_width_ = 0;
+  int prescaled_height_ = 0;
+  std::vector<uint32_t> argb_;
+};
+
+class WindowHost : public MachineHost {
+ public:
+  // Opens the window (and the audio device unless muted). Nothing when there is no display;
+  // `error` says why.
+  static std::unique_ptr<WindowHost> open(const LiveOptions& options, std::string& error);
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+  ~WindowHost() override;
+
+  void frame_ready(Machine& machine, const Frame& frame) override;
+  void console_status_check(Machine& machine, int32_t pass) override;
+  void console_output(std::string_view text) override;
+  std::optional<uint8_t> wait_for_key(Machine& machine) override;
+
+  // Attaches the sound to the machine; before the program runs.
+  void attach(Machine& machine);
+  // After the program: shows the last picture and lets the sound play out.
+  void finish();
+  const std::string& error() const { return script_.error(); }
+  // What the window shows now, drawn again and read back from the renderer.
+  WindowPresenter::Capture capture_window();
+
+ private:
+  WindowHost(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
+  void handle_events();
+  void show(const Frame& frame, int32_t pass);
+
+  struct Delayed {
+    Frame frame;
+    MachineTime time;
+    int32_t pass;
+  };
+
+  ShowScript script_;
+  StopSignals signals_{SIGINT, SIGTERM};
+  std::unique_ptr<WindowPresenter> presenter_;
+  LiveSound sound_;
+  RealTimePacer pacer_;
+  MachineTime picture_delay_units_ = 0;
+  std::deque<Delayed> delayed_;
+  Frame shown_;  // the frame in the window now
+  std::vector<uint8_t> pending_keys_;
+  bool suppress_text_ = false;
+  int32_t passes_begun_ = -1;  // the pass whose status check came last
+  // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
+  std::optional<ShotRequest> window_shot_;
+};

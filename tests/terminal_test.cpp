@@ -1,0 +1,318 @@
+// The terminal player: colours, glyphs and the bytes it writes, drawn by a real terminal (tmux),
+// and the program in a tmux pane: its picture, the keys that end it, the terminal put back.
+#include "host/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+#include "app/loader.h"
+#include "frontend_fixture.h"
+#include "platform/composer.h"
+
+namespace {
+
+// The VGA's default palette, as the machine's DAC gives it.
+constexpr Rgb vga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                         {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                         {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                         {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+CellView blank_view() {
+  CellView view;
+  std::copy(std::begin(vga), std::end(vga), view.palette.begin());
+  for (ScreenCell& c : view.cells) c = {0x20, 7, 0};
+  return view;
+}
+
+TEST(TerminalColours, ModeFromTheEnvironment) {
+  struct Case {
+    const char* colorterm;
+    const char* term;
+    ColourMode expected;
+  };
+  const Case cases[] = {
+      {"truecolor", "xterm", ColourMode::truecolor},
+      {"24bit", "screen", ColourMode::truecolor},
+      {nullptr, "xterm-256color", ColourMode::xterm256},
+      {"", "tmux-256color", ColourMode::xterm256},
+      {nullptr, "xterm", ColourMode::ansi16},
+      {nullptr, "linux", ColourMode::ansi16},
+      {nullptr, nullptr, ColourMode::ansi16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(colour_mode_for(c.colorterm, c.term), c.expected)
+        << (c.colorterm ? c.colorterm : "-") << " " << (c.term ? c.term : "-");
+  }
+}
+
+TEST(TerminalColours, NearestColoursOfThePalette) {
+  // The cube levels nearest to 00h, 55h, AAh, FFh are 0, 95, 175, 255; greys go to the ramp.
+  const int expected_256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                240, 63, 83, 87, 203, 207, 227, 231};
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(nearest_xterm256(vga[i]), expected_256[i]) << "colour " << i;
+    EXPECT_EQ(nearest_vga16(vga[i]), i) << "colour " << i;
+  }
+  EXPECT_EQ(nearest_vga16({20, 10, 180}), 1);         // near blue
+  EXPECT_EQ(nearest_xterm256({118, 118, 118}), 243);  // a grey of the ramp
+}
+
+TEST(TerminalColours, SgrOfEachModeWithAnsiRedAndBlueSwapped) {
+  struct Case {
+    ColourMode mode;
+    uint8_t foreground, background;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {ColourMode::ansi16, 1, 4, "\x1B[34;41m"},    // VGA blue on VGA red
+      {ColourMode::ansi16, 14, 6, "\x1B[93;43m"},   // yellow on brown
+      {ColourMode::ansi16, 9, 12, "\x1B[94;101m"},  // bright: 90-97, 100-107
+      {ColourMode::xterm256, 1, 6, "\x1B[38;5;19;48;5;130m"},
+      {ColourMode::truecolor, 6, 1, "\x1B[38;2;170;85;0;48;2;0;0;170m"},
+  };
+  for (const Case& c : cases) {
+    TerminalCanvas canvas(c.mode, 80, 25);
+    CellView view = blank_view();
+    canvas.update(view);
+    view.cells[0] = {'A', c.foreground, c.background};
+    EXPECT_EQ(canvas.update(view), "\x1B[1;1H" + c.expected + "A") << int(c.foreground);
+  }
+}
+
+TEST(TerminalGlyphs, CodePage437AsUnicode) {
+  const std::pair<uint8_t, std::string> cases[] = {
+      {0x00, " "},      {0x01, "\u263A"}, {0x03, "\u2665"}, {0x0D, "\u266A"}, {0x1B, "\u2190"},
+      {0x41, "A"},      {0x7F, "\u2302"}, {0x82, "\u00E9"}, {0xB0, "\u2591"}, {0xC9, "\u2554"},
+      {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xFF, " "},
+  };
+  for (const auto& [character, expected] : cases) {
+    EXPECT_EQ(glyph_utf8(character), expected) << int(character);
+  }
+}
+
+TEST(TerminalCanvas, WritesOnlyTheCellsThatChanged) {
+  TerminalCanvas canvas(ColourMode::truecolor, 80, 25);
+  CellView view = blank_view();
+  const std::string first = canvas.update(view);
+  EXPECT_EQ(first.rfind("\x1B[0m\x1B[2J", 0), 0u);
+  // Every row is placed with its own cursor move.
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_NE(first.find("\x1B[" + std::to_string(row) + ";1H"), std::string::npos) << row;
+  }
+  EXPECT_EQ(canvas.update(view), "");
+  // Two runs on one row, one on another; a blank cell's foreground alone changes nothing.
+  view.cells[5] = {'x', 7, 0};
+  view.cells[6] = {'y', 7, 0};
+  view.cells[10] = {'z', 7, 0};
+  view.cells[80 * 24 + 79] = {'!', 15, 0};
+  view.cells[100].foreground = 3;
+  EXPECT_EQ(canvas.update(view),
+            "\x1B[1;6H\x1B[38;2;170;170;170mxy\x1B[1;11Hz\x1B[25;80H\x1B[38;2;255;255;255m!");
+  // A palette change reaches the cells drawn in that colour only.
+  view.palette[15] = {255, 0, 0};
+  EXPECT_EQ(canvas.update(view), "\x1B[25;80H\x1B[38;2;255;0;0m!");
+}
+
+TEST(TerminalCanvas, LargerTerminalCentresSmallerOneClipsAndSaysSo) {
+  TerminalCanvas canvas(ColourMode::ansi16, 100, 30);
+  EXPECT_EQ(canvas.origin_column(), 10);
+  EXPECT_EQ(canvas.origin_row(), 2);
+  EXPECT_EQ(canvas.visible_columns(), 80);
+  EXPECT_EQ(canvas.visible_rows(), 25);
+  canvas.resize(60, 20);
+  EXPECT_EQ(canvas.origin_column(), 0);
+  EXPECT_EQ(canvas.visible_columns(), 60);
+  EXPECT_EQ(canvas.visible_rows(), 19);
+  const std::string bytes = canvas.update(blank_view());
+  EXPECT_NE(bytes.find("\x1B[20;1Hvgaintro: the terminal is 60x20, the show needs 80x25"),
+            std::string::npos);
+  EXPECT_EQ(bytes.find(";61H"), std::string::npos);         // nothing past the last column
+  EXPECT_EQ(bytes.find("\x1B[20;1H "), std::string::npos);  // the message's line is its own
+}
+
+// --- under tmux ---
+
+struct Tmux {
+  std::string socket = "vgaintro-test-" + std::to_string(getpid());
+  std::string run(const std::string& arguments) const {
+    return shell_output("tmux -L " + socket + " " + arguments + " 2>/dev/null");
+  }
+  ~Tmux() { shell("tmux -L " + socket + " kill-server >/dev/null 2>&1"); }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> lines;
+    std::stringstream s(run("capture-pane -p -t t"));
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+std::string without_trailing_spaces(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string trimmed(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  return s;
+}
+
+// The text of a cell view's rows, as the player draws it.
+std::vector<std::string> text_rows(const CellView& view) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < screen_rows; ++row) {
+    std::string line;
+    for (int column = 0; column < screen_columns; ++column) {
+      line += glyph_utf8(view.cells[row * screen_columns + column].character);
+    }
+    rows.push_back(without_trailing_spaces(line));
+  }
+  return rows;
+}
+
+TEST(TerminalUnderTmux, ATerminalShowsWhatTheCanvasDrew) {
+  if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
+  const std::filesystem::path folder = scratch_folder("canvas");
+  CellView view = blank_view();
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    view.cells[cell] = {static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell % 16),
+                        static_cast<uint8_t>((cell / 80) % 8)};
+  }
+  TerminalCanvas canvas(ColourMode::truecolor, 80, 25);
+  std::string bytes = canvas.update(blank_view());
+  bytes += canvas.update(view);
+  std::ofstream(folder / "screen") << bytes;
+  Tmux tmux;
+  tmux.run("new-session -d -s t -x 80 -y 25 \"cat '" + (folder / "screen").string() +
+           "'; sleep 60\"");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::vector<std::string> rows = tmux.rows();
+  const std::vector<std::string> expected = text_rows(view);
+  ASSERT_GE(rows.size(), 25u);
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(without_trailing_spaces(rows[row]), expected[row]) << "row " << row;
+  }
+  // The colours as the terminal holds them: cell 81 (row 1) is colour 1 on colour 1.
+  const std::string styled = tmux.run("capture-pane -p -e -t t -S 1 -E 1");
+  EXPECT_NE(styled.find("38;2;0;0;170"), std::string::npos) << styled.substr(0, 200);
+  std::filesystem::remove_all(folder);
+}
+
+// A host that notes the cell view at every status check, as the picture of the pass before.
+class CellRecorder : public MachineHost {
+ public:
+  explicit CellRecorder(int32_t last) : last_(last) {}
+  void console_status_check(Machine& machine, int32_t pass) override {
+    if (pass >= 1) views.push_back(text_rows(machine.cells_now()));
+    if (pass == last_) machine.push_key(' ');
+  }
+  std::vector<std::vector<std::string>> views;  // views[p]: right after pass p
+
+ private:
+  int32_t last_;
+};
+
+// Starts the program in a pane and waits until it runs; the pane's shell reports the exit code
+// and the terminal's settings afterwards.
+std::string start_in_pane(const Tmux& tmux, const std::filesystem::path& folder,
+                          const std::string& options) {
+  const std::string after = "echo $? > '" + (folder / "rc").string() + "'; stty -a > '" +
+                            (folder / "stty").string() + "'; sleep 60";
+  tmux.run("new-session -d -s t -x 80 -y 25 \"" + program_path() + " --terminal --mute " + options +
+           "; " + after + "\"");
+  const std::string shell_pid = trimmed(tmux.run("display -p -t t '#{pane_pid}'"));
+  std::string pid;
+  for (int i = 0; i < 100 && pid.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pid = trimmed(shell_output("pgrep -P " + shell_pid + " -x vgaintro"));
+  }
+  return pid;
+}
+
+TEST(TerminalUnderTmux, TheShowInAPaneIsTheMachinesCells) {
+  if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
+  const std::filesystem::path folder = scratch_folder("pane");
+  // What the screen holds after each of the first 400 passes.
+  CellRecorder recorder(400);
+  {
+    Machine machine(&recorder);
+    run_intro(machine);
+  }
+  Tmux tmux;
+  ASSERT_FALSE(start_in_pane(tmux, folder, "").empty());
+  // About 2 s in: the logo scene, around pass 140.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "1");
+  std::vector<std::string> rows = tmux.rows();
+  rows.resize(25);
+  for (std::string& r : rows) r = without_trailing_spaces(r);
+  int matching_pass = -1;
+  for (size_t p = 0; p < recorder.views.size() && matching_pass < 0; ++p) {
+    if (recorder.views[p] == rows) matching_pass = static_cast<int>(p);
+  }
+  EXPECT_GE(matching_pass, 0) << "the pane shows no pass's screen:\n"
+                              << [&] {
+                                   std::string s;
+                                   for (const std::string& r : rows) s += r + "\n";
+                                   return s;
+                                 }();
+  // Something is on the screen at that point of the show.
+  size_t printed = 0;
+  for (const std::string& r : rows) printed += r.size();
+  EXPECT_GT(printed, 50u);
+  tmux.run("send-keys -t t q");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::filesystem::remove_all(folder);
+}
+
+TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
+  if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* name;
+    std::string how;  // tmux arguments, or kill -SIGNAL with the program's pid
+  };
+  const Case cases[] = {
+      {"a key", "send-keys -t t q"},
+      {"Escape", "send-keys -t t Escape"},
+      {"an arrow key", "send-keys -t t Up"},
+      {"Ctrl+C, a key in raw mode", "send-keys -t t C-c"},
+      {"SIGTERM", "TERM"},
+      {"SIGINT", "INT"},
+      {"SIGHUP", "HUP"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = scratch_folder("way-out");
+    Tmux tmux;
+    const std::string pid = start_in_pane(tmux, folder, "");
+    ASSERT_FALSE(pid.empty()) << c.name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (c.how.find(' ') == std::string::npos) {
+      shell("kill -" + c.how + " " + pid);
+    } else {
+      tmux.run(c.how);
+    }
+    std::string rc;
+    for (int i = 0; i < 200 && rc.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      rc = read_text(folder / "stty").empty() ? "" : read_text(folder / "rc");
+    }
+    EXPECT_EQ(rc, "0\n") << c.name;
+    std::string stty = read_text(folder / "stty");
+    std::replace(stty.begin(), stty.end(), '\n', ' ');
+    // Echo, line editing and the keyboard's signals are back; the normal screen is shown.
+    for (const char* setting : {" echo ", " icanon ", " isig ", " icrnl "}) {
+      EXPECT_NE((" " + stty + " ").find(setting), std::string::npos)
+          << c.name << ": " << setting << " not restored";
+    }
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "0") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "1") << c.name;
+    bool farewell = false;
+    for (const std::string& row : tmux.rows()) farewell = farewell || row == "Please come again!";
+    EXPECT_TRUE(farewell) << c.name;
+    std::filesystem::remove_all(folder);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The window: its shape and size, the picture it shows against the composed frame, the sound it
+// plays, and the ways the show ends in it. The tests that need a display skip without one;
+// CTest runs them under Xvfb (window_under_xvfb) with SDL's disk audio driver.
+#include "host/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "frontend_fixture.h"
+#include "host/png_writer.h"
+
+namespace {
+
+bool have_display() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+TEST(WindowLayout, PictureKeeps4To3InAnyOutput) {
+  struct Case {
+    int width, height;
+    PictureRect expected;
+  };
+  const Case cases[] = {
+      {720, 540, {0, 0, 720, 540}},       {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+      {800, 1000, {0, 200, 800, 600}},     // tall: bars above and below
+      {1366, 768, {171, 0, 1024, 768}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picture_rect(c.width, c.height), c.expected) << c.width << "x" << c.height;
+  }
+}
+
+TEST(WindowLayout, FirstSizeIsScaledOrFitsTheScreen) {
+  struct Case {
+    int scale, screen_width, screen_height, width, height;
+  };
+  const Case cases[] = {
+      {0, 1920, 1080, 1280, 960},  // the default, on a 1080p screen
+      {0, 2560, 1440, 1280, 960},
+      {0, 1366, 768, 938, 704},  // a small laptop: as large as fits, still 4:3
+      {1, 1920, 1080, 720, 540},
+      {2, 1920, 1080, 1440, 1080},
+      {3, 1280, 1024, 2160, 1620},  // asked for: the window manager may clip it
+  };
+  for (const Case& c : cases) {
+    int width = 0;
+    int height = 0;
+    initial_window_size(c.scale, c.screen_width, c.screen_height, width, height);
+    EXPECT_EQ(width, c.width) << "scale " << c.scale << " on " << c.screen_width;
+    EXPECT_EQ(height, c.height) << "scale " << c.scale << " on " << c.screen_width;
+  }
+}
+
+// Each window pixel must be one of the frame's dots near the same place (or, where the linear
+// pass blends two rows or columns, a colour between them); most must be a dot exactly.
+void expect_scaled_picture(const std::vector<uint8_t>& rgb, int width, int height,
+                           const Frame& frame) {
+  const PictureRect r = picture_rect(width, height);
+  int outside = 0;
+  int exact = 0;
+  int first_bad_x = -1;
+  int first_bad_y = -1;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const double source_y = (y - r.y + 0.5) * frame_height / r.height;
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      const double source_x = (x - r.x + 0.5) * frame_width / r.width;
+      const uint8_t* got = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      int low[3] = {255, 255, 255};
+      int high[3] = {0, 0, 0};
+      bool is_exact = false;
+      // The dot under the pixel's centre and those within 3/4 of a dot of it.
+      for (const double dy : {-0.75, 0.0, 0.75}) {
+        for (const double dx : {-0.75, 0.0, 0.75}) {
+          const int sy = static_cast<int>(source_y + dy);
+          const int sx = static_cast<int>(source_x + dx);
+          const int cy = std::clamp(sy, 0, frame_height - 1);
+          const int cx = std::clamp(sx, 0, frame_width - 1);
+          const Rgb c = frame.palette[frame.pixels[cy * frame_width + cx]];
+          const int v[3] = {c.r, c.g, c.b};
+          bool same = true;
+          for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], v[k]);
+            high[k] = std::max(high[k], v[k]);
+            same = same && std::abs(got[k] - v[k]) <= 2;
+          }
+          is_exact = is_exact || same;
+        }
+      }
+      bool between = true;
+      for (int k = 0; k < 3; ++k)
+        between = between && got[k] >= low[k] - 2 && got[k] <= high[k] + 2;
+      if (!between && outside++ == 0) {
+        first_bad_x = x;
+        first_bad_y = y;
+        ADD_FAILURE() << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
+                      << " where the dots around give " << low[0] << "-" << high[0] << "," << low[1]
+                      << "-" << high[1] << "," << low[2] << "-" << high[2];
+      }
+      if (is_exact) ++exact;
+    }
+  }
+  EXPECT_EQ(outside, 0) << "first wrong window pixel at " << first_bad_x << "," << first_bad_y;
+  // Sharp: blending happens only along the dots' edges.
+  EXPECT_GT(exact, r.width * r.height * 85 / 100);
+}
+
+TEST(Window, ShowsTheFrameScaledAndPlaysTheSpeaker) {
+  if (!have_display()) GTEST_SKIP() << "no display (CTest runs this under Xvfb)";
+  const std::filesystem::path folder = scratch_folder("window");
+  const std::string disk_audio = (folder / "audio.raw").string();
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", disk_audio.c_str(), 1);
+
+  for (const int scale : {1, 2}) {
+    std::string error;
+    LiveOptions options;
+    options.scale = scale;
+    std::unique_ptr<WindowHost> host = WindowHost::open(options, error);
+    ASSERT_TRUE(host) << error;
+    {
+      Machine machine(host.get());
+      host->attach(machine);
+      show_test_page(machine);
+      // Long enough for the picture to come through the delay that keeps it with the sound.
+      machine.idle_until(machine.now() + 40 * units_per_frame);
+      Frame expected;
+      machine.compose_now(expected);
+      const WindowPresenter::Capture shown = host->capture_window();
+      ASSERT_TRUE(shown.read);
+      const std::vector<uint8_t>& rgb = shown.rgb;
+      const int width = shown.width;
+      const int height = shown.height;
+      EXPECT_EQ(width, 720 * scale);
+      EXPECT_EQ(height, 540 * scale);
+      expect_scaled_picture(rgb, width, height, expected);
+      if (::testing::Test::HasFailure()) {
+        std::string e;
+        write_rgb_png((folder / ("window-" + std::to_string(scale) + ".png")).string(), width,
+                      height, rgb, e);
+        write_png((folder / "frame.png").string(), expected, e);
+        return;  // the files stay for a look
+      }
+      host->finish();
+    }
+    host.reset();
+  }
+  // The disk driver wrote what the device played: the tone, after the queue's silence.
+  const std::string audio = read_text(disk_audio);
+  ASSERT_GT(audio.size(), 48000u);  // at least half a second, 16-bit
+  const auto* samples = reinterpret_cast<const int16_t*>(audio.data());
+  const size_t count = audio.size() / 2;
+  // 48 samples a period at 48 kHz.
+  EXPECT_NEAR(tone_hz(samples + count / 4, count / 2), 1000.0, 25.0);
+  std::filesystem::remove_all(folder);
+}
+
+// The program in a window, ended by a key sent through the X server or by a signal.
+TEST(Window, EveryWayOutEndsTheShowThroughTheIntro) {
+  if (!have_display() || !have_tool("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::filesystem::path folder = scratch_folder("window-end");
+  struct Case {
+    const char* name;
+    std::string how;  // what ends it, once the window is there
+  };
+  const std::string find = "xdotool search --sync --onlyvisible --name '^vgaintro$'";
+  const Case cases[] = {
+      {"letter key", find + " windowfocus --sync key q"},
+      {"function key", find + " windowfocus --sync key F1"},
+      {"Ctrl+C as a key", find + " windowfocus --sync key ctrl+c"},
+      {"SIGTERM", find + " >/dev/null && kill -TERM $pid"},
+      {"SIGINT", find + " >/dev/null && kill -INT $pid"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = (folder / "out").string();
+    const auto start = std::chrono::steady_clock::now();
+    // Sound through the disk driver, into nothing: the ending is what is checked here.
+    const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " +
+                                program_path() + " --window --scale 1 > " + out +
+                                " 2>&1 & pid=$!; timeout 20 sh -c \"" + c.how +
+                                "\" >/dev/null 2>&1; wait $pid";
+    const int exit_code = shell("pid=; " + command);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(exit_code, 0) << c.name << ": " << read_text(out);
+    EXPECT_NE(read_text(out).find("Please come again!"), std::string::npos) << c.name;
+    EXPECT_LT(seconds, 20.0) << c.name << ": the show did not end early";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(WindowProgram, NoDisplayIsOneClearLine) {
+  const std::filesystem::path folder = scratch_folder("no-display");
+  const std::string err = (folder / "err").string();
+  const int exit_code = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + program_path() +
+                              " --window --mute > /dev/null 2> " + err);
+  EXPECT_NE(exit_code, 0);
+  const std::string message = read_text(err);
+  EXPECT_EQ(message.rfind("vgaintro: no display found", 0), 0u) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
