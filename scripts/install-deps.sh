@@ -12,7 +12,7 @@ packages=(
   # the VGA font (default8x16.psf.gz)
   console-data
   # recorder, and the front-end checks
-  ffmpeg xvfb xdotool tmux sox
+  ffmpeg xvfb xdotool tmux sox procps time
   # the terminal tests find the program's pid with pgrep; GNU time for the CPU figures
   procps time
 )
