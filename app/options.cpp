@@ -22,6 +22,7 @@ const char usage_text[] =
     "  --shot P:FILE.png   save the picture right after pass P (0-7862); repeatable\n"
     "  --key-at P          a key is waiting when pass P begins (0-7863)\n"
     "  --export-assets DIR write every block of the asset bank to DIR, one file each\n"
+    "  --wav FILE.wav      write the speaker's sound of the run (48 kHz, 16-bit, mono)\n"
     "  --trace FILE        write every port access of the run to FILE, one a line\n"
     "                      (PASS SOURCE OP PORT VALUE), except the reads of 3DAh\n"
     "  --help              show this help and exit\n"
@@ -137,6 +138,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
       const std::optional<std::string> v = value();
       if (!v) return std::nullopt;
       options.export_assets_folder = *v;
+    } else if (name == "--wav") {
+      const std::optional<std::string> v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--wav needs a file name";
+        return std::nullopt;
+      }
+      options.wav_path = *v;
     } else if (name == "--trace") {
       const std::optional<std::string> v = value();
       if (!v) return std::nullopt;
@@ -181,5 +190,6 @@ bool check_outputs(const Options& options, std::string& error) {
   }
   if (options.record && !check_record_target(*options.record, error)) return false;
   if (options.trace_path && !can_write(*options.trace_path, error)) return false;
+  if (options.wav_path && !can_write(*options.wav_path, error)) return false;
   return true;
 }

@@ -24,6 +24,7 @@ struct Options {
   int scale = 0;  // 0: the front-end's own choice
   bool fullscreen = false;
   std::optional<std::string> trace_path;  // --trace: every port access of the run
+  std::optional<std::string> wav_path;    // --wav: the speaker's sound of the run
   bool help = false;
   bool version = false;
 };

@@ -54,7 +54,8 @@ class FuzzRun : public MachineHost {
     const ProgramRun on_this_machine(machine);
     port61_writes_.push_back({0, machine.port61()});
     machine.set_port_recorder([this](const PortAccess& a) { watch_port(a); });
-    machine.set_speaker_listener([this](uint64_t clock, bool on) { watch_speaker(clock, on); });
+    const uint32_t speaker =
+        machine.add_speaker_listener([this](uint64_t clock, bool on) { watch_speaker(clock, on); });
     machine.dos_set_vector(8, handler(1));
 
     for (int steps = 0; steps < 4096 && !program_.ended(); ++steps) {
@@ -65,7 +66,7 @@ class FuzzRun : public MachineHost {
     }
     compose_and_compare(machine);
     machine.set_port_recorder(nullptr);
-    machine.set_speaker_listener(nullptr);
+    machine.remove_speaker_listener(speaker);
     machine_ = nullptr;
     running = nullptr;
   }

@@ -7,14 +7,12 @@
 
 #include "host/quiet_stderr.h"
 
-SpeakerFeed::SpeakerFeed(Machine& machine) : machine_(machine) {
-  machine_.set_speaker_listener(
-      [this](uint64_t pit_clock, bool on) { synth_.set_level(pit_clock, on ? 1 : 0); });
-}
+SpeakerFeed::SpeakerFeed(Machine& machine)
+    : machine_(machine),
+      listener_(machine.add_speaker_listener(
+          [this](uint64_t pit_clock, bool on) { synth_.set_level(pit_clock, on ? 1 : 0); })) {}
 
-SpeakerFeed::~SpeakerFeed() {
-  machine_.set_speaker_listener(nullptr);
-}
+SpeakerFeed::~SpeakerFeed() { machine_.remove_speaker_listener(listener_); }
 
 void SpeakerFeed::render_now(std::vector<int16_t>& out) {
   const size_t before = out.size();

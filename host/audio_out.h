@@ -1,6 +1,6 @@
 // The machine's speaker as sound for a person or a file.
 //
-// SpeakerFeed listens to the speaker's drive (Machine::set_speaker_listener) and turns it into
+// SpeakerFeed listens to the speaker's drive (Machine::add_speaker_listener) and turns it into
 // 48 kHz mono samples with the speaker synthesiser, up to any moment of virtual time.
 // AudioDevice plays those samples through SDL's audio (without video when the terminal player
 // uses it), keeping a small, steady queue ahead of the device.
@@ -32,6 +32,7 @@ class SpeakerFeed {
  private:
   Machine& machine_;
   SpeakerSynth synth_;
+  uint32_t listener_;
   uint64_t samples_rendered_ = 0;
 };
 

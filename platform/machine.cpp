@@ -53,7 +53,7 @@ void Machine::run_events() {
       next_retrace_ += units_per_frame;
       // Every speaker edge up to now has been heard before the host takes the frame, so that
       // sound rendered up to the frame's time is complete.
-      if (speaker_listener_) pit_.channel2_output(pit_clock());
+      if (!speaker_listeners_.empty()) pit_.channel2_output(pit_clock());
       host_->frame_ready(*this, frame_);
     } else {
       // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0, masked or not;
@@ -153,21 +153,25 @@ void Machine::update_speaker() {
   speaker_drive(pit_clock(), pit_.channel2_output(pit_clock()));
 }
 
-void Machine::set_speaker_listener(std::function<void(uint64_t, bool)> listener) {
-  speaker_listener_ = std::move(listener);
-  if (!speaker_listener_) {
-    pit_.set_channel2_listener(nullptr);
-    return;
+uint32_t Machine::add_speaker_listener(SpeakerListener listener) {
+  if (speaker_listeners_.empty()) {
+    speaker_on_ = (port61_ & 0x02) != 0 && pit_.channel2_output(pit_clock());
+    pit_.set_channel2_listener([this](uint64_t clock, bool high) { speaker_drive(clock, high); });
   }
-  speaker_on_ = (port61_ & 0x02) != 0 && pit_.channel2_output(pit_clock());
-  pit_.set_channel2_listener([this](uint64_t clock, bool high) { speaker_drive(clock, high); });
+  speaker_listeners_.emplace_back(next_speaker_listener_, std::move(listener));
+  return next_speaker_listener_++;
+}
+
+void Machine::remove_speaker_listener(uint32_t handle) {
+  std::erase_if(speaker_listeners_, [handle](const auto& l) { return l.first == handle; });
+  if (speaker_listeners_.empty()) pit_.set_channel2_listener(nullptr);
 }
 
 void Machine::speaker_drive(uint64_t clock, bool channel2_high) {
   const bool on = (port61_ & 0x02) != 0 && channel2_high;
   if (on == speaker_on_) return;
   speaker_on_ = on;
-  if (speaker_listener_) speaker_listener_(clock, on);
+  for (const auto& [handle, listener] : speaker_listeners_) listener(clock, on);
 }
 
 void Machine::bus_out(uint16_t port, uint8_t value, AccessSource source) {

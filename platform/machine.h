@@ -107,8 +107,10 @@ class Machine {
   }
   // Every change of the speaker's drive (PIT channel 2's output AND port 61h bit 1), in time
   // order; all changes up to a frame's time have been told before frame_ready.
-  // With no listener, channel 2 is not run edge by edge.
-  void set_speaker_listener(std::function<void(uint64_t pit_clock, bool on)> listener);
+  // With no listener, channel 2 is not run edge by edge. Returns a handle for removing it.
+  using SpeakerListener = std::function<void(uint64_t pit_clock, bool on)>;
+  uint32_t add_speaker_listener(SpeakerListener listener);
+  void remove_speaker_listener(uint32_t handle);
 
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
@@ -167,7 +169,8 @@ class Machine {
   int32_t status_checks_ = 0;
   AccessSource source_ = AccessSource::main;
   std::function<void(const PortAccess&)> recorder_;
-  std::function<void(uint64_t, bool)> speaker_listener_;
+  std::vector<std::pair<uint32_t, SpeakerListener>> speaker_listeners_;
+  uint32_t next_speaker_listener_ = 0;
 };
 
 // The machine the program's operations reach, while a program runs on it.

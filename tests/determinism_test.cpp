@@ -73,7 +73,7 @@ RunRecord run_in_process(int32_t key_at_pass) {
     record.accesses.emplace_back(a, machine->now());
     if (traced(a)) record.trace += trace_line(a) + "\n";
   });
-  machine->set_speaker_listener(
+  machine->add_speaker_listener(
       [&](uint64_t pit_clock, bool on) { record.speaker_edges.emplace_back(pit_clock, on); });
   record.exit_code = run_intro(*machine);
   return record;

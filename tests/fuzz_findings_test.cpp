@@ -63,7 +63,7 @@ TEST_F(FuzzFindings, MaskedTimerRequestWaitsForTheMaskToLift) {
 // square wave's edges before the write reach the speaker as the bit stood then.
 TEST_F(FuzzFindings, SpeakerFollowsPort61FromTheMomentItIsWritten) {
   std::vector<std::pair<uint64_t, bool>> edges;
-  machine_.set_speaker_listener(
+  machine_.add_speaker_listener(
       [&](uint64_t pit_clock, bool on) { edges.emplace_back(pit_clock, on); });
   port_write_byte(0x61, 0x01);  // channel 2 counts (the BIOS's 1331), the speaker is not connected
   idle_pit_clocks(4000);

@@ -118,7 +118,7 @@ TEST(SpeakerDrive, EveryEdgeUpToAFrameIsToldBeforeTheFrame) {
   Machine machine(&host);
   uint64_t previous = 0;
   bool in_order = true;
-  machine.set_speaker_listener([&](uint64_t clock, bool) {
+  machine.add_speaker_listener([&](uint64_t clock, bool) {
     ++host.edges;
     in_order &= clock >= previous;
     previous = clock;

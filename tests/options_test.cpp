@@ -33,6 +33,7 @@ TEST(Options, MistakesAreOneClearLine) {
       {{"--key-at", "7864"}, "--key-at takes a pass from 0 to 7863, not '7864'"},
       {{"--key-at", "12x"}, "--key-at takes a pass from 0 to 7863, not '12x'"},
       {{"--headless=yes"}, "option --headless takes no value"},
+      {{"--wav"}, "option --wav needs a value"},
   };
   for (const Case& c : cases) {
     std::string error;

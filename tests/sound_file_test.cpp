@@ -1,0 +1,102 @@
+// --wav: the speaker's sound of a run, through the machine's timer channel 2 and port 61h.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/loader.h"
+#include "host/sound_file.h"
+#include "platform/machine.h"
+
+namespace {
+
+std::filesystem::path scratch(const char* name) {
+  return std::filesystem::temp_directory_path() /
+         (std::string("vgaintro-") + std::to_string(getpid()) + "-" + name);
+}
+
+std::vector<int16_t> read_wav(const std::filesystem::path& path, SF_INFO& info) {
+  info = {};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<int16_t> samples(static_cast<size_t>(info.frames));
+  sf_read_short(file, samples.data(), info.frames);
+  sf_close(file);
+  return samples;
+}
+
+// Rising zero crossings a second, over the samples from `from`.
+double crossings_per_second(const std::vector<int16_t>& s, size_t from) {
+  int crossings = 0;
+  for (size_t i = from + 1; i < s.size(); ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
+  return crossings * 48000.0 / static_cast<double>(s.size() - from);
+}
+
+}  // namespace
+
+TEST(SoundFile, HeldDivisorIsItsToneAndTheFileLastsTheRun) {
+  const std::filesystem::path path = scratch("tone.wav");
+  struct Case {
+    uint16_t divisor;
+  };
+  for (const Case c : {Case{2711}, Case{570}, Case{24350}}) {
+    SoundFile sound;
+    std::string error;
+    ASSERT_TRUE(sound.open(path.string(), error)) << error;
+    uint64_t end_clock = 0;
+    {
+      Machine machine;
+      sound.attach(machine);
+      const ProgramRun run(machine);
+      port_write_byte(0x42, static_cast<uint8_t>(c.divisor));
+      port_write_byte(0x42, static_cast<uint8_t>(c.divisor >> 8));
+      port_write_byte(0x61, port_read_byte(0x61) | 0x03);
+      machine.idle_until(machine.now() + 2 * units_per_second);
+      end_clock = machine.pit_clock();
+      ASSERT_TRUE(sound.finish(error)) << error;
+    }
+    SF_INFO info;
+    const std::vector<int16_t> samples = read_wav(path, info);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ((info.format & SF_FORMAT_SUBMASK), SF_FORMAT_PCM_16);
+    EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(end_clock) * 48000.0 / 1193182.0,
+                1.0);
+    const double expected_hz = 1193182.0 / c.divisor;
+    EXPECT_NEAR(crossings_per_second(samples, 4800), expected_hz, expected_hz * 0.01 + 1.0)
+        << "divisor " << c.divisor;
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(SoundFile, ShortShowSoundsAndLastsItsVirtualTime) {
+  const std::filesystem::path path = scratch("show.wav");
+  struct KeyHost : MachineHost {
+    void console_status_check(Machine& m, int32_t pass) override {
+      if (pass == 300) m.push_key(' ');
+    }
+  } host;
+  SoundFile sound;
+  std::string error;
+  ASSERT_TRUE(sound.open(path.string(), error)) << error;
+  double run_seconds = 0;
+  {
+    Machine machine(&host);
+    sound.attach(machine);
+    run_intro(machine);
+    run_seconds = seconds(machine.now());
+    ASSERT_TRUE(sound.finish(error)) << error;
+  }
+  SF_INFO info;
+  const std::vector<int16_t> samples = read_wav(path, info);
+  EXPECT_NEAR(static_cast<double>(samples.size()) / 48000.0, run_seconds, 1.0 / 48000.0);
+  EXPECT_NEAR(run_seconds, 300 / 70.0866, 0.05);
+  double energy = 0;
+  for (int16_t s : samples) energy += static_cast<double>(s) * s;
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 500.0) << "the tune plays";
+  std::filesystem::remove(path);
+}
