@@ -387,11 +387,7 @@ void TerminalHost::draw(const CellView& view) {
 
 void TerminalHost::frame_ready(Machine& machine, const Frame& frame) {
   (void)frame;
-  // The cells of this frame: the retrace that composed it has already counted on the blink
-  // counter, so its phase is one back.
-  DisplayState state = machine.vga().display_state();
-  state.blink_phase = static_cast<uint8_t>((state.blink_phase + 31) & 31);
-  delayed_.push_back({compose_cells(state, machine.vga().text_memory()), machine.now()});
+  delayed_.push_back({machine.last_frame_cells(), machine.now()});
   pacer_.sleep_until_due(machine.now());
   sound_.play_now();
   std::optional<size_t> due;

@@ -48,7 +48,8 @@ void Machine::run_events() {
   while (now_ >= next_event_) {
     if (next_retrace_ <= next_timer_edge_) {
       // The start of the vertical retrace: the adapter forms the next frame from its state now.
-      compose_fast(vga_.begin_retrace(), vga_.text_memory(), frame_);
+      frame_state_ = vga_.begin_retrace();
+      compose_fast(frame_state_, vga_.text_memory(), frame_);
       ++frames_composed_;
       next_retrace_ += units_per_frame;
       // Every speaker edge up to now has been heard before the host takes the frame, so that
@@ -331,6 +332,10 @@ void Machine::dos_set_vector(uint8_t number, InterruptHandler handler) {
 
 void Machine::compose_now(Frame& frame) const {
   compose_fast(vga_.display_state(), vga_.text_memory(), frame);
+}
+
+CellView Machine::last_frame_cells() const {
+  return compose_cells(frame_state_, vga_.text_memory());
 }
 
 CellView Machine::cells_now() const {

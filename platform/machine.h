@@ -99,6 +99,8 @@ class Machine {
   void compose_now(Frame& frame) const;
   CellView cells_now() const;
   const Frame& last_frame() const { return frame_; }
+  // The cell view of the frame last composed, from the display state of its retrace.
+  CellView last_frame_cells() const;
   uint64_t frames_composed() const { return frames_composed_; }
 
   // Every port access, in order, while a recorder is set.
@@ -153,6 +155,7 @@ class Machine {
   Vga vga_;
   Pit pit_;
   Frame frame_;
+  DisplayState frame_state_;
   uint64_t frames_composed_ = 0;
 
   // 8259: IRQ 0's request and in-service bits, the mask register (which holds a latched request
