@@ -137,7 +137,10 @@ TEST(TerminalCanvas, LargerTerminalCentresSmallerOneClipsAndSaysSo) {
 // --- under tmux ---
 
 struct Tmux {
-  std::string socket = "vgaintro-test-" + std::to_string(getpid());
+  // A server of its own for each use: a server being killed must not take the next session.
+  static inline int servers = 0;
+  std::string socket =
+      "vgaintro-test-" + std::to_string(getpid()) + "-" + std::to_string(servers++);
   std::string run(const std::string& arguments) const {
     return shell_output("tmux -L " + socket + " " + arguments + " 2>/dev/null");
   }
@@ -222,11 +225,11 @@ std::string start_in_pane(const Tmux& tmux, const std::filesystem::path& folder,
                             (folder / "stty").string() + "'; sleep 60";
   tmux.run("new-session -d -s t -x 80 -y 25 \"" + program_path() + " --terminal --mute " + options +
            "; " + after + "\"");
-  const std::string shell_pid = trimmed(tmux.run("display -p -t t '#{pane_pid}'"));
   std::string pid;
-  for (int i = 0; i < 100 && pid.empty(); ++i) {
+  for (int i = 0; i < 250 && pid.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pid = trimmed(shell_output("pgrep -P " + shell_pid + " -x vgaintro"));
+    const std::string shell_pid = trimmed(tmux.run("display -p -t t '#{pane_pid}'"));
+    if (!shell_pid.empty()) pid = trimmed(shell_output("pgrep -P " + shell_pid + " -x vgaintro"));
   }
   return pid;
 }
