@@ -135,9 +135,9 @@ std::optional<RecordTarget> record_target_for(const std::string& path, std::stri
 std::string png_frame_path(const std::string& pattern, uint64_t number) {
   const std::optional<std::pair<size_t, size_t>> field = number_field(pattern);
   if (!field) return pattern;
-  const std::string spec = pattern.substr(field->first + 1, field->second - 2);
-  const bool zeros = !spec.empty() && spec[0] == '0';
-  const size_t width = spec.empty() ? 0 : static_cast<size_t>(std::stoi(spec));
+  const std::string field_format = pattern.substr(field->first + 1, field->second - 2);
+  const bool zeros = !field_format.empty() && field_format[0] == '0';
+  const size_t width = field_format.empty() ? 0 : static_cast<size_t>(std::stoi(field_format));
   const std::string number_text = std::to_string(number);
   const std::string padding(width > number_text.size() ? width - number_text.size() : 0,
                             zeros ? '0' : ' ');

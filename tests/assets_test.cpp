@@ -293,11 +293,11 @@ TEST(AssetBuilder, AcceptsTheArtSources) {
   for (const char* kind_and_file :
        {"logo-panels assets/art/logo_panels.txt", "big-font assets/art/big_font.txt",
         "wave-art assets/art/wave_art.txt"}) {
-    const std::string spec = kind_and_file;
-    const size_t space = spec.find(' ');
-    const BuilderRun run = check_source(spec.substr(0, space), spec.substr(space + 1));
-    EXPECT_EQ(run.status, 0) << spec << "\n" << run.output;
-    EXPECT_EQ(run.output, "") << spec;
+    const std::string kind_file = kind_and_file;
+    const size_t space = kind_file.find(' ');
+    const BuilderRun run = check_source(kind_file.substr(0, space), kind_file.substr(space + 1));
+    EXPECT_EQ(run.status, 0) << kind_file << "\n" << run.output;
+    EXPECT_EQ(run.output, "") << kind_file;
   }
 }
 
