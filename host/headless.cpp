@@ -7,6 +7,7 @@ HeadlessHost::HeadlessHost(std::vector<ShotRequest> shots, std::optional<int32_t
 
 void HeadlessHost::console_status_check(Machine& machine, int32_t pass) {
   script_.at_status_check(machine, pass);
+  StopSignals::press_key_when_asked(machine);
 }
 
 void HeadlessHost::console_output(std::string_view text) {

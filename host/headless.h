@@ -1,5 +1,6 @@
 // The headless run: the show at full speed with no picture or sound. It saves the pictures
 // asked for, presses the scripted key, and passes the program's text to standard output.
+// SIGINT, SIGTERM and SIGHUP end the show through the intro's own shut-down, like a key.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "host/show_script.h"
+#include "host/stop_signals.h"
 #include "platform/machine.h"
 
 class HeadlessHost : public MachineHost {
@@ -22,4 +24,5 @@ class HeadlessHost : public MachineHost {
 
  private:
   ShowScript script_;
+  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
 };

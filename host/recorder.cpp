@@ -346,7 +346,7 @@ void RecorderHost::frame_ready(Machine& machine, const Frame& frame) {
 void RecorderHost::console_status_check(Machine& machine, int32_t pass) {
   script_.at_status_check(machine, pass);
   if (!script_.error().empty()) fail(script_.error());
-  if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+  StopSignals::press_key_when_asked(machine);
 }
 
 void RecorderHost::console_output(std::string_view text) {

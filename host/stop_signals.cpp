@@ -1,5 +1,7 @@
 #include "host/stop_signals.h"
 
+#include "host/show_script.h"
+
 namespace {
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t stop_requested = 0;
@@ -45,4 +47,8 @@ void StopSignals::request() {
 }
 int StopSignals::last_signal() {
   return stop_signal;
+}
+
+void StopSignals::press_key_when_asked(Machine& machine) {
+  if (requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
 }

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/machine.h"
+
 class StopSignals {
  public:
   // Catches the given signals until destroyed, and ignores SIGPIPE so that a closed output
@@ -21,6 +23,9 @@ class StopSignals {
   static void request();
   // The last signal caught, 0 if none.
   static int last_signal();
+  // At a console status check: once a stop is asked for, a key is waiting, so the show ends
+  // through its own path at the start of this pass.
+  static void press_key_when_asked(Machine& machine);
 
  private:
   struct Saved {

@@ -420,7 +420,7 @@ void TerminalHost::console_status_check(Machine& machine, int32_t pass) {
     for (const uint8_t key : dos_keys_for_terminal(pending_)) machine.push_key(key);
     pending_.clear();
   }
-  if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+  StopSignals::press_key_when_asked(machine);
 }
 
 void TerminalHost::console_output(std::string_view text) {

@@ -312,7 +312,7 @@ void WindowHost::console_status_check(Machine& machine, int32_t pass) {
   script_.at_status_check(machine, pass);
   for (const uint8_t key : pending_keys_) machine.push_key(key);
   pending_keys_.clear();
-  if (StopSignals::requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+  StopSignals::press_key_when_asked(machine);
 }
 
 void WindowHost::console_output(std::string_view text) {

@@ -1,15 +1,15 @@
 // --wav: the speaker's sound of a run, through the machine's timer channel 2 and port 61h.
+#include "host/sound_file.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/loader.h"
-#include "host/sound_file.h"
 #include "platform/machine.h"
 
 namespace {
@@ -64,8 +64,8 @@ TEST(SoundFile, HeldDivisorIsItsToneAndTheFileLastsTheRun) {
     EXPECT_EQ(info.samplerate, 48000);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ((info.format & SF_FORMAT_SUBMASK), SF_FORMAT_PCM_16);
-    EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(end_clock) * 48000.0 / 1193182.0,
-                1.0);
+    EXPECT_NEAR(static_cast<double>(samples.size()),
+                static_cast<double>(end_clock) * 48000.0 / 1193182.0, 1.0);
     const double expected_hz = 1193182.0 / c.divisor;
     EXPECT_NEAR(crossings_per_second(samples, 4800), expected_hz, expected_hz * 0.01 + 1.0)
         << "divisor " << c.divisor;
