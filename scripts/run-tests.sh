@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds vgaintro and runs its tests. With --sanitize, builds and runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer instead.
+# Builds vgaintro and runs its tests. With --sanitize, under AddressSanitizer and
+# UndefinedBehaviorSanitizer instead; with --clang, built by clang++.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 preset=release
-[ "${1:-}" = "--sanitize" ] && preset=sanitize
+case "${1:-}" in
+  --sanitize) preset=sanitize ;;
+  --clang) preset=clang ;;
+  "") ;;
+  *) echo "usage: scripts/run-tests.sh [--sanitize|--clang]" >&2; exit 2 ;;
+esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"
