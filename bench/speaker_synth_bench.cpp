@@ -42,10 +42,11 @@ void report_audio_rate(benchmark::State& state, uint64_t samples) {
       static_cast<double>(samples) / SpeakerSynth::sample_rate_hz, benchmark::Counter::kIsRate);
 }
 
-// One second of the tune per iteration, going on through the tune (and round its loop).
-void BM_TuneSecond(benchmark::State& state) {
+// One second of a divisor stream per iteration, going on through it (and round its loop).
+void play_seconds(benchmark::State& state, const std::vector<uint16_t>& divisors,
+                  size_t loop_ticks) {
   SpeakerSynth synth;
-  TrackPlayer player(tune(), music_track_shape.loop_ticks);
+  TrackPlayer player(divisors, loop_ticks);
   std::vector<int16_t> out;
   uint64_t samples = 0;
   for (auto _ : state) {
@@ -56,23 +57,18 @@ void BM_TuneSecond(benchmark::State& state) {
   }
   report_audio_rate(state, samples);
 }
+
+// The tune.
+void BM_TuneSecond(benchmark::State& state) {
+  play_seconds(state, tune(), music_track_shape.loop_ticks);
+}
 BENCHMARK(BM_TuneSecond);
 
-// One second of a held divisor per iteration.
+// A held divisor.
 void BM_HeldDivisorSecond(benchmark::State& state) {
   const std::vector<uint16_t> held(music_track_shape.loop_ticks,
                                    static_cast<uint16_t>(state.range(0)));
-  SpeakerSynth synth;
-  TrackPlayer player(held, held.size());
-  std::vector<int16_t> out;
-  uint64_t samples = 0;
-  for (auto _ : state) {
-    out.clear();
-    player.play_ticks(ticks_per_second, synth, out);
-    samples += out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  report_audio_rate(state, samples);
+  play_seconds(state, held, held.size());
 }
 BENCHMARK(BM_HeldDivisorSecond)->Arg(18)->Arg(570)->Arg(2711)->Arg(36157);
 
