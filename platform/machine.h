@@ -98,7 +98,6 @@ class Machine {
   // The picture as the display stands now: the frame that the next retrace will show.
   void compose_now(Frame& frame) const;
   CellView cells_now() const;
-  const Frame& last_frame() const { return frame_; }
   // The cell view of the frame last composed, from the display state of its retrace.
   CellView last_frame_cells() const;
   uint64_t frames_composed() const { return frames_composed_; }
