@@ -58,12 +58,7 @@ bool write_png_atomically(const std::string& path, int width, int height, const 
 
 bool write_png(const std::string& path, const Frame& frame, std::string& error) {
   std::vector<uint8_t> rgb(frame_width * frame_height * 3);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
-    rgb[3 * i] = c.r;
-    rgb[3 * i + 1] = c.g;
-    rgb[3 * i + 2] = c.b;
-  }
+  frame_to_rgb(frame, rgb.data());
   // A dot is 20/27 as wide as it is high: 720 x 400 dots fill a 4:3 screen.
   return write_png_atomically(path, frame_width, frame_height, rgb.data(), 27, 20, error);
 }

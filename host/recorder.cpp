@@ -298,12 +298,7 @@ void RecorderHost::take_sound() {
 }
 
 void RecorderHost::write_video_frame(const Frame& frame) {
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
-    rgb_[3 * i] = c.r;
-    rgb_[3 * i + 1] = c.g;
-    rgb_[3 * i + 2] = c.b;
-  }
+  frame_to_rgb(frame, rgb_.data());
   size_t done = 0;
   while (done < rgb_.size()) {
     const ssize_t n = write(frame_pipe_, rgb_.data() + done, rgb_.size() - done);

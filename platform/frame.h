@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct Rgb {
@@ -17,6 +18,16 @@ struct Frame {
   std::array<Rgb, 16> palette{};
   bool operator==(const Frame&) const = default;
 };
+
+// The frame's dots as RGB bytes, row-major, into `rgb` (frame_width * frame_height * 3 bytes).
+inline void frame_to_rgb(const Frame& frame, uint8_t* rgb) {
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
+    rgb[3 * i] = c.r;
+    rgb[3 * i + 1] = c.g;
+    rgb[3 * i + 2] = c.b;
+  }
+}
 
 // The cell view: which text cell each of the 80x25 screen cells shows (sampled at the middle of
 // the screen cell), with the colours it is drawn in this frame (a hidden blinking foreground has
