@@ -1,0 +1,108 @@
+// The whole show against its fixture: the hash of every 100th frame composed at a retrace, and
+// of the WAV and the trace that `vgaintro --headless --wav --trace` writes. Whatever carries the
+// show (how the machine is stepped, who observes it), every picture, trace line and sample stays
+// what it is. VGAINTRO_UPDATE_FIXTURES=1 writes the fixture anew.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/loader.h"
+#include "platform/machine.h"
+#include "program_runner.h"
+
+namespace {
+
+const std::string fixture_path = VGAINTRO_SOURCE_DIR "/tests/fixtures/whole_show.txt";
+constexpr uint64_t frame_stride = 100;
+
+uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 0xCBF29CE484222325ull) {
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+std::string hex(uint64_t value) {
+  std::ostringstream s;
+  s << std::hex << value;
+  return s.str();
+}
+
+// The fixture's lines, "name value", by name.
+using Figures = std::map<std::string, std::string>;
+
+Figures read_fixture() {
+  Figures figures;
+  std::ifstream in(fixture_path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name, value;
+    if (fields >> name >> value) figures[name] = value;
+  }
+  return figures;
+}
+
+void write_fixture(const Figures& figures) {
+  std::ofstream out(fixture_path);
+  out << "# The whole show: FNV-1a 64 hashes of every 100th retrace frame (pixels, then palette)\n"
+         "# and of the files of vgaintro --headless --wav --trace. Written by whole_show_test.\n";
+  for (const auto& [name, value] : figures) out << name << ' ' << value << '\n';
+}
+
+class FrameHashes : public MachineHost {
+ public:
+  explicit FrameHashes(Figures& figures) : figures_(figures) {}
+  void frame_ready(Machine& machine, const Frame& frame) override {
+    (void)machine;
+    if (frames_ % frame_stride == 0) {
+      uint64_t hash = fnv1a(frame.pixels.data(), frame.pixels.size());
+      hash = fnv1a(reinterpret_cast<const uint8_t*>(frame.palette.data()), sizeof frame.palette,
+                   hash);
+      char name[32];
+      std::snprintf(name, sizeof name, "frame%04llu", static_cast<unsigned long long>(frames_));
+      figures_[name] = hex(hash);
+    }
+    ++frames_;
+  }
+  uint64_t frames() const { return frames_; }
+
+ private:
+  Figures& figures_;
+  uint64_t frames_ = 0;
+};
+
+TEST(WholeShow, FramesSoundAndTraceEqualTheFixture) {
+  Figures figures;
+  FrameHashes host(figures);
+  {
+    Machine machine(&host);
+    ASSERT_EQ(run_intro(machine), 0);
+  }
+  figures["frames"] = std::to_string(host.frames());
+
+  const ScratchFolder scratch;
+  const ProgramResult run = run_vgaintro(
+      {"--headless", "--wav", scratch / "show.wav", "--trace", scratch / "show.trace"}, scratch);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const char* name : {"show.wav", "show.trace"}) {
+    const std::string bytes = read_whole_file(scratch.path() / name);
+    figures[std::string(name) + ".bytes"] = std::to_string(bytes.size());
+    figures[std::string(name) + ".hash"] =
+        hex(fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  }
+
+  if (std::getenv("VGAINTRO_UPDATE_FIXTURES") != nullptr) write_fixture(figures);
+  const Figures expected = read_fixture();
+  ASSERT_FALSE(expected.empty()) << fixture_path << " is missing";
+  EXPECT_EQ(figures.size(), expected.size());
+  for (const auto& [name, value] : expected) {
+    const auto found = figures.find(name);
+    ASSERT_NE(found, figures.end()) << name;
+    EXPECT_EQ(found->second, value) << name << " differs from the fixture";
+  }
+}
+
+}  // namespace
