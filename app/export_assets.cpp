@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "assets/bank.h"
 #include "host/output_file.h"
@@ -15,16 +16,14 @@ bool export_assets(const std::string& folder, std::string& error) {
   }
   for (const AssetBlock& block : asset_blocks) {
     const std::string path = (std::filesystem::path(folder) / block.file_name).string();
-    const std::string temporary = temporary_path_for(path);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    const bool written =
-        file != nullptr && std::fwrite(block.data, 1, block.size, file) == block.size;
-    const bool closed = file != nullptr && std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-      std::remove(temporary.c_str());
+    std::optional<AtomicFile> file = AtomicFile::create(path, error);
+    if (!file) return false;
+    if (file->stream() == nullptr ||
+        std::fwrite(block.data, 1, block.size, file->stream()) != block.size) {
       error = path + ": cannot be written";
       return false;
     }
+    if (!file->commit(error)) return false;
   }
   return true;
 }

@@ -3,8 +3,15 @@
 #include "driver/demo.h"
 #include "platform/machine.h"
 
+void load_intro(Machine& machine) {
+  machine.load_program([] {
+    program_load();
+    return demo_main();
+  });
+}
+
 int run_intro(Machine& machine) {
-  const ProgramRun run(machine);
-  program_load();
-  return demo_main();
+  load_intro(machine);
+  while (machine.run() != Machine::StepEnd::program_ended) machine.end_input();
+  return machine.exit_code();
 }

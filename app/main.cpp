@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "host/headless.h"
 #include "host/recorder.h"
+#include "host/show_script.h"
 #include "host/sound_file.h"
 #include "host/terminal.h"
 #include "host/trace_writer.h"
@@ -24,82 +25,84 @@ int fail(const std::string& error) {
   return 1;
 }
 
-// What a run writes besides its front-end's own output: --trace and --wav.
-struct RunFiles {
-  TraceWriter trace;
-  SoundFile sound;
+// One run of the show: a fresh machine with the intro loaded, and what watches it besides the
+// front-end: the script of --shot and --key-at, the --trace and the --wav.
+struct Run {
+  Machine machine;
+  std::unique_ptr<ShowScript> script;
+  std::unique_ptr<TraceWriter> trace;
+  std::unique_ptr<SoundFile> sound;
+
+  // Everything is attached after power-on: the trace and the sound begin with the program's own
+  // start-up.
+  bool open(const Options& options, std::string& error) {
+    load_intro(machine);
+    script = std::make_unique<ShowScript>(machine, options.shots, options.key_at_pass);
+    if (options.trace_path) {
+      trace = TraceWriter::open(machine, *options.trace_path, error);
+      if (!trace) return false;
+    }
+    if (options.wav_path) {
+      sound = SoundFile::open(machine, *options.wav_path, error);
+      if (!sound) return false;
+    }
+    return true;
+  }
+
+  // After the front-end is done: the files completed, the first error said.
+  int finish(std::string front_end_error) {
+    std::string error = std::move(front_end_error);
+    if (error.empty()) error = script->error();
+    if (sound && !sound->finish(error)) return fail(error);
+    if (trace && !trace->finish(error)) return fail(error);
+    if (!error.empty()) return fail(error);
+    return machine.exit_code();
+  }
 };
 
-// A fresh machine with `host` attached (and the trace and sound files, when asked for), the
-// intro run on it to its end, then `finish` for the host's own ending (the terminal put back,
-// the sound played out, the file completed). Any host's error fails the run after the show.
-template <typename Host, typename Finish>
-int run_show(Host& host, RunFiles& files, Finish finish) {
+int run_headless(Run& run) {
+  ::run_headless(run.machine);
+  return run.finish({});
+}
+
+int run_recorder(const Options& options, Run& run) {
   std::string error;
-  int exit_code = 0;
-  {
-    Machine machine(&host);
-    // Attached after power-on: the trace begins with the program's own start-up.
-    if (files.trace.is_open()) files.trace.attach(machine);
-    if (files.sound.is_open()) files.sound.attach(machine);
-    if constexpr (requires { host.attach(machine); }) host.attach(machine);
-    exit_code = run_intro(machine);
-    if (!finish(error)) return fail(error);
-    if (files.sound.is_open() && !files.sound.finish(error)) return fail(error);
-  }
-  if (files.trace.is_open() && !files.trace.finish(error)) return fail(error);
-  return exit_code;
+  const std::unique_ptr<Recorder> recorder =
+      Recorder::open(run.machine, RecorderOptions{*options.record, options.scale}, error);
+  if (!recorder) return fail(error);
+  const StandardOutput output(run.machine);
+  run_flat_out(run.machine);
+  if (!recorder->finish(error)) return fail(error);
+  return run.finish({});
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.shots, options.key_at_pass, options.mute, options.scale,
-                     options.fullscreen};
+  return LiveOptions{options.mute, options.scale, options.fullscreen};
 }
 
-template <typename Host>
-int run_live(Host& host, RunFiles& files) {
-  return run_show(host, files, [&](std::string& error) {
-    host.finish();
-    error = host.error();
-    return error.empty();
-  });
-}
-
-int run_headless(const Options& options, RunFiles& files) {
-  HeadlessHost host(options.shots, options.key_at_pass);
-  return run_show(host, files, [&](std::string& error) {
-    error = host.error();
-    return error.empty();
-  });
-}
-
-int run_recorder(const Options& options, RunFiles& files) {
+int run_terminal(const Options& options, Run& run) {
   std::string error;
-  const RecorderOptions recorder_options{*options.record, options.scale, options.shots,
-                                         options.key_at_pass, true};
-  const std::unique_ptr<RecorderHost> host = RecorderHost::open(recorder_options, error);
-  if (!host) return fail(error);
-  return run_show(*host, files, [&](std::string& e) { return host->finish(e); });
-}
-
-int run_terminal(const Options& options, RunFiles& files) {
-  std::string error;
-  const std::unique_ptr<TerminalHost> host = TerminalHost::open(live_options(options), error);
-  if (!host) return fail(error);
-  return run_live(*host, files);
+  const std::unique_ptr<TerminalPlayer> player = TerminalPlayer::open(live_options(options), error);
+  if (!player) return fail(error);
+  player->play(run.machine);
+  return run.finish({});
 }
 
 // The window where a display is available; without one, --window fails and the automatic
 // choice goes to the terminal.
-int run_window_or_terminal(const Options& options, RunFiles& files) {
+int run_window_or_terminal(const Options& options, Run& run) {
   std::string error;
-  const std::unique_ptr<WindowHost> host = WindowHost::open(live_options(options), error);
-  if (host) return run_live(*host, files);
+  const std::unique_ptr<Window> window = Window::open(live_options(options), error);
+  if (window) {
+    const StandardOutput output(run.machine);
+    window->play(run.machine);
+    return run.finish({});
+  }
   if (options.front_end == FrontEnd::window) return fail(error);
   if (isatty(STDOUT_FILENO) == 0) {
     return fail(error + ", and standard output is not a terminal: try --headless or --record");
   }
-  return run_terminal(options, files);
+  return run_terminal(options, run);
 }
 
 }  // namespace
@@ -125,19 +128,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!check_outputs(*options, error)) return fail(error);
-  RunFiles files;
-  if (options->trace_path && !files.trace.open(*options->trace_path, error)) return fail(error);
-  if (options->wav_path && !files.sound.open(*options->wav_path, error)) return fail(error);
+  const auto run = std::make_unique<Run>();
+  if (!run->open(*options, error)) return fail(error);
   switch (options->front_end) {
     case FrontEnd::headless:
-      return run_headless(*options, files);
+      return run_headless(*run);
     case FrontEnd::record:
-      return run_recorder(*options, files);
+      return run_recorder(*options, *run);
     case FrontEnd::terminal:
-      return run_terminal(*options, files);
+      return run_terminal(*options, *run);
     case FrontEnd::automatic:
     case FrontEnd::window:
       break;
   }
-  return run_window_or_terminal(*options, files);
+  return run_window_or_terminal(*options, *run);
 }

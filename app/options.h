@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
 #include "host/recorder.h"
+#include "host/show_script.h"
 
 // Which host shows the show: automatic is the window where a display is available, else the
 // terminal player.

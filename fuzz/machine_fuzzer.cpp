@@ -24,6 +24,7 @@
 #include "platform/bios.h"
 #include "platform/composer.h"
 #include "platform/machine.h"
+#include "platform/program_binding.h"
 
 namespace {
 
@@ -42,21 +43,19 @@ constexpr int compositions_per_input = 3;
 class FuzzRun;
 FuzzRun* running = nullptr;
 
-class FuzzRun : public MachineHost {
+class FuzzRun : public MachineObserver {
  public:
   FuzzRun(const uint8_t* data, size_t size) : program_(data, size) {}
 
   void execute() {
     running = this;
     music_load();
-    Machine machine(this);
+    Machine machine;
     machine_ = &machine;
-    const ProgramRun on_this_machine(machine);
-    port61_writes_.push_back({0, machine.port61()});
-    machine.set_port_recorder([this](const PortAccess& a) { watch_port(a); });
-    const uint32_t speaker =
-        machine.add_speaker_listener([this](uint64_t clock, bool on) { watch_speaker(clock, on); });
-    machine.dos_set_vector(8, handler(1));
+    const ProgramBinding on_this_machine(machine);
+    port61_writes_.push_back({0, machine.speaker().port_value()});
+    machine.attach(*this, {.frames = true, .speaker = true, .ports = true});
+    machine.dos_set_vector(8, {handler(1), nullptr});
 
     for (int steps = 0; steps < 4096 && !program_.ended(); ++steps) {
       const MachineTime before = machine.now();
@@ -65,18 +64,18 @@ class FuzzRun : public MachineHost {
       if (machine.interrupts_enabled() != interrupt_flag_) fail("interrupt flag changed");
     }
     compose_and_compare(machine);
-    machine.set_port_recorder(nullptr);
-    machine.remove_speaker_listener(speaker);
+    machine.detach(*this);
     machine_ = nullptr;
     running = nullptr;
   }
 
   // --- the host's side ---
 
-  void frame_ready(Machine& machine, const Frame& frame) override {
-    (void)frame;
+  void on_frame(const RetraceFrame& frame) override {
+    const Machine& machine = *machine_;
     const MachineTime retrace = Vga::next_retrace_start(0) + frames_seen_ * units_per_frame;
     ++frames_seen_;
+    if (frame.time != retrace) fail("frame told with another retrace's time");
     if (machine.now() < retrace) fail("frame composed before its retrace");
     if (machine.now() - retrace > composition_lateness_limit) {
       fail("frame composed late, in units of a scan line", static_cast<long long>(frames_seen_),
@@ -91,7 +90,7 @@ class FuzzRun : public MachineHost {
         nullptr,
         [] {
           running->check_delivery();
-          bios_timer_interrupt();
+          bios_timer_interrupt(*running->machine_);
         },
         [] {
           running->check_delivery();
@@ -206,7 +205,7 @@ class FuzzRun : public MachineHost {
         break;
       case FuzzOp::set_vector: {
         const uint8_t number = program_.byte();
-        m.dos_set_vector(number, handler(program_.byte()));
+        m.dos_set_vector(number, {handler(program_.byte()), nullptr});
         break;
       }
       case FuzzOp::disable_interrupts:
@@ -296,6 +295,9 @@ class FuzzRun : public MachineHost {
   }
 
   // --- watching the bus and the speaker ---
+
+  void on_port_access(const PortAccess& a) override { watch_port(a); }
+  void on_speaker(uint64_t clock, bool on) override { watch_speaker(clock, on); }
 
   void watch_port(const PortAccess& a) {
     if (a.kind == AccessKind::in) return;

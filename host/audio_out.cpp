@@ -7,19 +7,6 @@
 
 #include "host/quiet_stderr.h"
 
-SpeakerFeed::SpeakerFeed(Machine& machine)
-    : machine_(machine),
-      listener_(machine.add_speaker_listener(
-          [this](uint64_t pit_clock, bool on) { synth_.set_level(pit_clock, on ? 1 : 0); })) {}
-
-SpeakerFeed::~SpeakerFeed() { machine_.remove_speaker_listener(listener_); }
-
-void SpeakerFeed::render_now(std::vector<int16_t>& out) {
-  const size_t before = out.size();
-  synth_.render_until(machine_.pit_clock(), out);
-  samples_rendered_ += out.size() - before;
-}
-
 std::unique_ptr<AudioDevice> AudioDevice::open(std::string& error) {
   const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -98,10 +85,10 @@ void LiveSound::attach(Machine& machine) {
   if (device_) feed_ = std::make_unique<SpeakerFeed>(machine);
 }
 
-void LiveSound::play_now() {
+void LiveSound::play_until(uint64_t pit_clock) {
   if (!feed_) return;
   samples_.clear();
-  feed_->render_now(samples_);
+  feed_->render_until(pit_clock, samples_);
   device_->play(samples_);
 }
 

@@ -1,9 +1,6 @@
-// The machine's speaker as sound for a person or a file.
-//
-// SpeakerFeed listens to the speaker's drive (Machine::add_speaker_listener) and turns it into
-// 48 kHz mono samples with the speaker synthesiser, up to any moment of virtual time.
-// AudioDevice plays those samples through SDL's audio (without video when the terminal player
-// uses it), keeping a small, steady queue ahead of the device.
+// The machine's speaker as sound for a person: AudioDevice plays 48 kHz mono samples through
+// SDL's audio (without video when the terminal player uses it), keeping a small, steady queue
+// ahead of the device; LiveSound feeds it from the machine's speaker (speaker_feed.h).
 #pragma once
 
 #include <cstdint>
@@ -12,29 +9,9 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/speaker_synth.h"
+#include "platform/speaker_feed.h"
 
 inline constexpr int audio_rate_hz = SpeakerSynth::sample_rate_hz;
-
-class SpeakerFeed {
- public:
-  // Listens to `machine`'s speaker until destroyed.
-  explicit SpeakerFeed(Machine& machine);
-  ~SpeakerFeed();
-  SpeakerFeed(const SpeakerFeed&) = delete;
-  SpeakerFeed& operator=(const SpeakerFeed&) = delete;
-
-  // Appends the samples up to the machine's present moment.
-  void render_now(std::vector<int16_t>& out);
-  // Samples rendered so far (sample n is the sound at n / 48000 s of virtual time).
-  uint64_t samples_rendered() const { return samples_rendered_; }
-
- private:
-  Machine& machine_;
-  SpeakerSynth synth_;
-  uint32_t listener_;
-  uint64_t samples_rendered_ = 0;
-};
 
 class AudioDevice {
  public:
@@ -76,8 +53,8 @@ class LiveSound {
   explicit LiveSound(bool mute);
   // Listens to `machine`'s speaker; before the program runs.
   void attach(Machine& machine);
-  // At a frame's real moment: the samples up to the machine's present go to the device.
-  void play_now();
+  // At a frame's real moment: the samples up to `pit_clock` go to the device.
+  void play_until(uint64_t pit_clock);
   // How long after the machine makes a moment it is heard: the picture waits as long.
   MachineTime delay_units() const;
   // Lets the queued sound play out, and stops listening to the machine.

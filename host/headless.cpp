@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
-HeadlessHost::HeadlessHost(std::vector<ShotRequest> shots, std::optional<int32_t> key_at_pass)
-    : script_(std::move(shots), key_at_pass) {}
+#include "host/run_loop.h"
+#include "host/stop_signals.h"
 
-void HeadlessHost::console_status_check(Machine& machine, int32_t pass) {
-  script_.at_status_check(machine, pass);
-  StopSignals::press_key_when_asked(machine);
-}
-
-void HeadlessHost::console_output(std::string_view text) {
+void StandardOutput::on_console_output(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+void run_headless(Machine& machine) {
+  const StopSignals signals{SIGINT, SIGTERM, SIGHUP};
+  const StandardOutput output(machine);
+  run_flat_out(machine);
 }

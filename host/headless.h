@@ -1,28 +1,26 @@
-// The headless run: the show at full speed with no picture or sound. It saves the pictures
-// asked for, presses the scripted key, and passes the program's text to standard output.
-// SIGINT, SIGTERM and SIGHUP end the show through the intro's own shut-down, like a key.
+// The headless run: the show at full speed with no picture or sound; the program's text goes to
+// standard output. SIGINT, SIGTERM and SIGHUP end the show through the intro's own shut-down,
+// like a key.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
-#include "host/show_script.h"
-#include "host/stop_signals.h"
 #include "platform/machine.h"
 
-class HeadlessHost : public MachineHost {
+// The program's text to standard output as it is written (the window, the recorder and the
+// headless run pass it on so).
+class StandardOutput : public MachineObserver {
  public:
-  HeadlessHost(std::vector<ShotRequest> shots, std::optional<int32_t> key_at_pass);
-
-  void console_status_check(Machine& machine, int32_t pass) override;
-  void console_output(std::string_view text) override;
-
-  // The first error met while writing, if any.
-  const std::string& error() const { return script_.error(); }
+  explicit StandardOutput(Machine& machine) : machine_(machine) {
+    machine.attach(*this, {.console = true});
+  }
+  ~StandardOutput() { machine_.detach(*this); }
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+  void on_console_output(std::string_view text) override;
 
  private:
-  ShowScript script_;
-  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
+  Machine& machine_;
 };
+
+void run_headless(Machine& machine);

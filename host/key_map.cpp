@@ -28,31 +28,6 @@ struct ExtendedKey {
   }
 };
 
-enum class NamedKey {
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  home,
-  up,
-  page_up,
-  left,
-  right,
-  end,
-  down,
-  page_down,
-  insert,
-  del
-};
-
 constexpr ExtendedKey extended_keys[] = {
     {0x3B, 0x54, 0x5E, 0x68},
     {0x3C, 0x55, 0x5F, 0x69},
@@ -79,7 +54,7 @@ constexpr ExtendedKey extended_keys[] = {
     {0x53, 0x53, 0x93, 0xA3},  // Delete
 };
 
-DosKeys extended(NamedKey key, Shift s) {
+DosKeys extended(Key key, Shift s) {
   return {0x00, extended_keys[static_cast<int>(key)].code(s)};
 }
 
@@ -123,89 +98,38 @@ DosKeys ctrl_character(char c) {
   }
 }
 
-std::optional<NamedKey> named_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_F1:
-      return NamedKey::f1;
-    case SDLK_F2:
-      return NamedKey::f2;
-    case SDLK_F3:
-      return NamedKey::f3;
-    case SDLK_F4:
-      return NamedKey::f4;
-    case SDLK_F5:
-      return NamedKey::f5;
-    case SDLK_F6:
-      return NamedKey::f6;
-    case SDLK_F7:
-      return NamedKey::f7;
-    case SDLK_F8:
-      return NamedKey::f8;
-    case SDLK_F9:
-      return NamedKey::f9;
-    case SDLK_F10:
-      return NamedKey::f10;
-    case SDLK_F11:
-      return NamedKey::f11;
-    case SDLK_F12:
-      return NamedKey::f12;
-    case SDLK_HOME:
-      return NamedKey::home;
-    case SDLK_UP:
-      return NamedKey::up;
-    case SDLK_PAGEUP:
-      return NamedKey::page_up;
-    case SDLK_LEFT:
-      return NamedKey::left;
-    case SDLK_RIGHT:
-      return NamedKey::right;
-    case SDLK_END:
-      return NamedKey::end;
-    case SDLK_DOWN:
-      return NamedKey::down;
-    case SDLK_PAGEDOWN:
-      return NamedKey::page_down;
-    case SDLK_INSERT:
-      return NamedKey::insert;
-    case SDLK_DELETE:
-      return NamedKey::del;
-    default:
-      return std::nullopt;
-  }
-}
-
 // The keypad's digits and point with Num Lock off are the cursor keys.
-std::optional<NamedKey> keypad_cursor_key(SDL_Keycode key) {
+std::optional<Key> keypad_cursor_key(Key key) {
   switch (key) {
-    case SDLK_KP_7:
-      return NamedKey::home;
-    case SDLK_KP_8:
-      return NamedKey::up;
-    case SDLK_KP_9:
-      return NamedKey::page_up;
-    case SDLK_KP_4:
-      return NamedKey::left;
-    case SDLK_KP_6:
-      return NamedKey::right;
-    case SDLK_KP_1:
-      return NamedKey::end;
-    case SDLK_KP_2:
-      return NamedKey::down;
-    case SDLK_KP_3:
-      return NamedKey::page_down;
-    case SDLK_KP_0:
-      return NamedKey::insert;
-    case SDLK_KP_PERIOD:
-      return NamedKey::del;
+    case Key::keypad_7:
+      return Key::home;
+    case Key::keypad_8:
+      return Key::up;
+    case Key::keypad_9:
+      return Key::page_up;
+    case Key::keypad_4:
+      return Key::left;
+    case Key::keypad_6:
+      return Key::right;
+    case Key::keypad_1:
+      return Key::end;
+    case Key::keypad_2:
+      return Key::down;
+    case Key::keypad_3:
+      return Key::page_down;
+    case Key::keypad_0:
+      return Key::insert;
+    case Key::keypad_period:
+      return Key::del;
     default:
       return std::nullopt;
   }
 }
 
-Shift shift_state(uint16_t modifiers) {
-  if (modifiers & KMOD_ALT) return Shift::alt;
-  if (modifiers & KMOD_CTRL) return Shift::ctrl;
-  if (modifiers & KMOD_SHIFT) return Shift::shift;
+Shift shift_state(const KeyPress& press) {
+  if (press.alt) return Shift::alt;
+  if (press.ctrl) return Shift::ctrl;
+  if (press.shift) return Shift::shift;
   return Shift::none;
 }
 
@@ -256,73 +180,73 @@ Shift terminal_modifier(int parameter) {
   return Shift::none;
 }
 
-std::optional<NamedKey> tilde_key(int number) {
+std::optional<Key> tilde_key(int number) {
   switch (number) {
     case 1:
     case 7:
-      return NamedKey::home;
+      return Key::home;
     case 2:
-      return NamedKey::insert;
+      return Key::insert;
     case 3:
-      return NamedKey::del;
+      return Key::del;
     case 4:
     case 8:
-      return NamedKey::end;
+      return Key::end;
     case 5:
-      return NamedKey::page_up;
+      return Key::page_up;
     case 6:
-      return NamedKey::page_down;
+      return Key::page_down;
     case 11:
-      return NamedKey::f1;
+      return Key::f1;
     case 12:
-      return NamedKey::f2;
+      return Key::f2;
     case 13:
-      return NamedKey::f3;
+      return Key::f3;
     case 14:
-      return NamedKey::f4;
+      return Key::f4;
     case 15:
-      return NamedKey::f5;
+      return Key::f5;
     case 17:
-      return NamedKey::f6;
+      return Key::f6;
     case 18:
-      return NamedKey::f7;
+      return Key::f7;
     case 19:
-      return NamedKey::f8;
+      return Key::f8;
     case 20:
-      return NamedKey::f9;
+      return Key::f9;
     case 21:
-      return NamedKey::f10;
+      return Key::f10;
     case 23:
-      return NamedKey::f11;
+      return Key::f11;
     case 24:
-      return NamedKey::f12;
+      return Key::f12;
     default:
       return std::nullopt;
   }
 }
 
-std::optional<NamedKey> letter_key(char final_byte) {
+std::optional<Key> letter_key(char final_byte) {
   switch (final_byte) {
     case 'A':
-      return NamedKey::up;
+      return Key::up;
     case 'B':
-      return NamedKey::down;
+      return Key::down;
     case 'C':
-      return NamedKey::right;
+      return Key::right;
     case 'D':
-      return NamedKey::left;
+      return Key::left;
     case 'H':
-      return NamedKey::home;
+      return Key::home;
     case 'F':
-      return NamedKey::end;
+      return Key::end;
     case 'P':
-      return NamedKey::f1;
+      return Key::f1;
     case 'Q':
-      return NamedKey::f2;
+      return Key::f2;
     case 'R':
-      return NamedKey::f3;
+      return Key::f3;
     case 'S':
-      return NamedKey::f4;
+      return Key::f4;
     default:
       return std::nullopt;
   }
@@ -336,7 +260,7 @@ DosKeys control_sequence(std::string_view bytes, size_t& at) {
     ++at;
     if (at >= bytes.size()) return {};
     const char f = bytes[at++];
-    if (f >= 'A' && f <= 'E') return extended(static_cast<NamedKey>(f - 'A'), Shift::none);
+    if (f >= 'A' && f <= 'E') return extended(static_cast<Key>(f - 'A'), Shift::none);
     return {};
   }
   int parameters[2] = {0, 0};
@@ -351,7 +275,7 @@ DosKeys control_sequence(std::string_view bytes, size_t& at) {
   }
   if (at >= bytes.size()) return {};
   const char final_byte = bytes[at++];
-  std::optional<NamedKey> key;
+  std::optional<Key> key;
   Shift shift = Shift::none;
   if (final_byte == '~') {
     key = tilde_key(parameters[0]);
@@ -366,39 +290,36 @@ DosKeys control_sequence(std::string_view bytes, size_t& at) {
 
 }  // namespace
 
-DosKeys dos_keys_for_key(SDL_Keycode key, uint16_t modifiers) {
-  const Shift shift = shift_state(modifiers);
-  if (const std::optional<NamedKey> named = named_key(key)) return extended(*named, shift);
-  if ((modifiers & KMOD_NUM) == 0) {
-    if (const std::optional<NamedKey> cursor = keypad_cursor_key(key)) {
+DosKeys dos_keys_for_key(const KeyPress& press) {
+  const Shift shift = shift_state(press);
+  if (press.key <= Key::del) return extended(press.key, shift);
+  if (!press.num_lock) {
+    if (const std::optional<Key> cursor = keypad_cursor_key(press.key)) {
       return extended(*cursor, shift);
     }
   }
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
+  switch (press.key) {
+    case Key::enter:
+    case Key::keypad_enter:
       if (shift == Shift::alt) return {0x00, 0x1C};
       return {static_cast<uint8_t>(shift == Shift::ctrl ? 0x0A : 0x0D)};
-    case SDLK_ESCAPE:
+    case Key::escape:
       if (shift == Shift::alt) return {0x00, 0x01};
       return {0x1B};
-    case SDLK_BACKSPACE:
+    case Key::backspace:
       if (shift == Shift::alt) return {0x00, 0x0E};
       return {static_cast<uint8_t>(shift == Shift::ctrl ? 0x7F : 0x08)};
-    case SDLK_TAB:
+    case Key::tab:
       if (shift == Shift::none) return {0x09};
       if (shift == Shift::shift) return {0x00, 0x0F};
       return {0x00, static_cast<uint8_t>(shift == Shift::ctrl ? 0x94 : 0xA5)};
+    case Key::printable:
+      if (press.left_alt) return alt_character(press.character);
+      if (press.ctrl) return ctrl_character(press.character);
+      return {};
     default:
-      break;
+      return {};
   }
-  // Printable keys: SDL's key code for them is the unshifted character of the layout.
-  if (key >= 0x20 && key < 0x7F) {
-    const char c = static_cast<char>(key);
-    if (modifiers & KMOD_LALT) return alt_character(c);
-    if (modifiers & KMOD_CTRL) return ctrl_character(c);
-  }
-  return {};
 }
 
 DosKeys dos_keys_for_text(std::string_view utf8) {
@@ -430,7 +351,7 @@ DosKeys dos_keys_for_terminal(std::string_view bytes) {
         at += 2;
         if (f == 'M') {
           keys.push_back(0x0D);
-        } else if (const std::optional<NamedKey> key = letter_key(f)) {
+        } else if (const std::optional<Key> key = letter_key(f)) {
           append(keys, extended(*key, Shift::none));
         }
       } else if (bytes[at] == 0x1B) {

@@ -31,6 +31,6 @@ bool RealTimePacer::sleep_until_due(MachineTime t) {
   return false;
 }
 
-bool RealTimePacer::behind(MachineTime t, Clock::duration slack) {
-  return Clock::now() > due(t) + slack;
+std::chrono::nanoseconds RealTimePacer::lag(MachineTime t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - due(t));
 }

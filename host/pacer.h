@@ -19,8 +19,8 @@ class RealTimePacer {
   Clock::time_point due(MachineTime t);
   // Sleeps until `t` is due. Returns true when it had to move the anchor (time was lost).
   bool sleep_until_due(MachineTime t);
-  // Whether real time is already past `t` by more than `slack`.
-  bool behind(MachineTime t, Clock::duration slack);
+  // How far real time is past the moment `t` is due (negative while it is ahead).
+  std::chrono::nanoseconds lag(MachineTime t);
 
  private:
   bool anchored_ = false;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "host/output_file.h"
@@ -38,20 +39,14 @@ bool write_png_file(FILE* file, int width, int height, const uint8_t* rgb, int a
 
 bool write_png_atomically(const std::string& path, int width, int height, const uint8_t* rgb,
                           int aspect_x, int aspect_y, std::string& error) {
-  const std::string temporary = temporary_path_for(path);
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = path + ": cannot be written";
-    return false;
-  }
-  const bool written = write_png_file(file, width, height, rgb, aspect_x, aspect_y);
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  std::optional<AtomicFile> file = AtomicFile::create(path, error);
+  if (!file) return false;
+  if (file->stream() == nullptr ||
+      !write_png_file(file->stream(), width, height, rgb, aspect_x, aspect_y)) {
     error = path + ": writing the PNG failed";
     return false;
   }
-  return true;
+  return file->commit(error);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/output_file.h"
 #include "host/png_writer.h"
+#include "platform/composer.h"
 
 extern char** environ;
 
@@ -174,48 +174,47 @@ void record_video_size(int scale, int& width, int& height) {
   height = 540 * n;
 }
 
-// --- the host ---
+// --- the recorder ---
 
-RecorderHost::RecorderHost(const RecorderOptions& options)
-    : options_(options), script_(options.shots, options.key_at_pass) {}
+Recorder::Recorder(Machine& machine, const RecorderOptions& options)
+    : machine_(machine), options_(options), feed_(std::make_unique<SpeakerFeed>(machine)) {
+  machine.attach(*this, {.frames = true, .pictures = options.target.kind != RecordKind::wav});
+}
 
-std::unique_ptr<RecorderHost> RecorderHost::open(const RecorderOptions& options,
-                                                 std::string& error) {
-  std::unique_ptr<RecorderHost> host(new RecorderHost(options));
+std::unique_ptr<Recorder> Recorder::open(Machine& machine, const RecorderOptions& options,
+                                         std::string& error) {
+  std::unique_ptr<Recorder> recorder(new Recorder(machine, options));
   switch (options.target.kind) {
     case RecordKind::video:
-      if (!host->start_video(error)) return nullptr;
+      if (!recorder->start_video(error)) return nullptr;
       break;
     case RecordKind::wav: {
       std::optional<WavWriter> wav = WavWriter::open(options.target.path, error);
       if (!wav) return nullptr;
-      host->wav_.emplace(std::move(*wav));
+      recorder->wav_.emplace(std::move(*wav));
       break;
     }
     case RecordKind::png_frames:
       break;
   }
-  return host;
+  return recorder;
 }
 
-bool RecorderHost::start_video(std::string& error) {
+bool Recorder::start_video(std::string& error) {
   const std::optional<std::string> ffmpeg = find_program("ffmpeg");
   if (!ffmpeg) {
     error = ffmpeg_missing;
     return false;
   }
-  const std::string part = temporary_path_for(options_.target.path);
-  video_part_ = part + ".video";
-  sound_part_ = part + ".sound";
-  sound_file_ = std::fopen(sound_part_.c_str(), "wb");
-  if (sound_file_ == nullptr) {
-    error = options_.target.path + ": cannot be written";
+  video_part_ = AtomicFile::create(options_.target.path + ".video", error);
+  sound_part_ = AtomicFile::create(options_.target.path + ".sound", error);
+  if (!video_part_ || !sound_part_ || sound_part_->stream() == nullptr) {
+    if (error.empty()) error = options_.target.path + ": cannot be written";
     return false;
   }
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
-    discard();
     return false;
   }
   int width = 0;
@@ -235,12 +234,11 @@ bool RecorderHost::start_video(std::string& error) {
       "veryfast",     "-tune",       "animation", "-crf",
       "14",           "-colorspace", "bt709",     "-color_primaries",
       "bt709",        "-color_trc",  "bt709",     "-color_range",
-      "tv",           "-f",          "matroska",  video_part_};
+      "tv",           "-f",          "matroska",  video_part_->temporary_path()};
   encoder_ = spawn(*ffmpeg, arguments, pipe_ends[0], error);
   close(pipe_ends[0]);
   if (encoder_ < 0) {
     close(pipe_ends[1]);
-    discard();
     return false;
   }
   frame_pipe_ = pipe_ends[1];
@@ -250,21 +248,18 @@ bool RecorderHost::start_video(std::string& error) {
   return true;
 }
 
-RecorderHost::~RecorderHost() {
+Recorder::~Recorder() {
+  if (attached_) machine_.detach(*this);
   discard();
 }
 
-void RecorderHost::attach(Machine& machine) {
-  feed_ = std::make_unique<SpeakerFeed>(machine);
-}
-
-void RecorderHost::fail(const std::string& why) {
+void Recorder::fail(const std::string& why) {
   if (error_.empty()) error_ = why;
   // Nothing more can be written: the show ends at the next status check.
   StopSignals::request();
 }
 
-void RecorderHost::discard() {
+void Recorder::discard() {
   if (frame_pipe_ >= 0) close(frame_pipe_);
   frame_pipe_ = -1;
   if (encoder_ > 0) {
@@ -272,17 +267,14 @@ void RecorderHost::discard() {
     wait_for(encoder_);
     encoder_ = -1;
   }
-  if (sound_file_ != nullptr) std::fclose(sound_file_);
-  sound_file_ = nullptr;
-  if (!video_part_.empty()) std::remove(video_part_.c_str());
-  if (!sound_part_.empty()) std::remove(sound_part_.c_str());
+  video_part_.reset();
+  sound_part_.reset();
   wav_.reset();  // an unfinished WAV removes its temporary file
 }
 
-void RecorderHost::take_sound() {
-  if (!feed_) return;
+void Recorder::take_sound(uint64_t pit_clock) {
   samples_.clear();
-  feed_->render_now(samples_);
+  feed_->render_until(pit_clock, samples_);
   size_t skip = 0;
   if (samples_to_skip_ > 0) {
     skip = static_cast<size_t>(std::min<uint64_t>(samples_to_skip_, samples_.size()));
@@ -290,14 +282,14 @@ void RecorderHost::take_sound() {
   }
   const size_t count = samples_.size() - skip;
   if (count == 0) return;
-  if (sound_file_ != nullptr &&
-      std::fwrite(samples_.data() + skip, sizeof(int16_t), count, sound_file_) != count) {
-    fail(sound_part_ + ": " + std::strerror(errno));
+  if (sound_part_ &&
+      std::fwrite(samples_.data() + skip, sizeof(int16_t), count, sound_part_->stream()) != count) {
+    fail(sound_part_->path() + ": " + std::strerror(errno));
   }
   if (wav_) wav_->write(samples_.data() + skip, count);
 }
 
-void RecorderHost::write_video_frame(const Frame& frame) {
+void Recorder::write_video_frame(const Frame& frame) {
   frame_to_rgb(frame, rgb_.data());
   size_t done = 0;
   while (done < rgb_.size()) {
@@ -313,23 +305,25 @@ void RecorderHost::write_video_frame(const Frame& frame) {
   }
 }
 
-void RecorderHost::frame_ready(Machine& machine, const Frame& frame) {
+void Recorder::on_frame(const RetraceFrame& frame) {
   if (!error_.empty()) return;
   if (!sound_started_) {
     sound_started_ = true;
     if (options_.target.kind == RecordKind::video) {
       // The video starts at this frame's moment; so does its sound.
-      samples_to_skip_ = machine.now() / (units_per_second / audio_rate_hz);
+      samples_to_skip_ = frame.time / (units_per_second / SpeakerSynth::sample_rate_hz);
     }
   }
-  take_sound();
+  take_sound(frame.time / units_per_pit_clock);
   switch (options_.target.kind) {
     case RecordKind::video:
-      if (frame_pipe_ >= 0) write_video_frame(frame);
+      if (frame_pipe_ >= 0) write_video_frame(*frame.picture);
       break;
     case RecordKind::png_frames: {
       std::string error;
-      if (!write_png(png_frame_path(options_.target.path, frames_), frame, error)) fail(error);
+      if (!write_png(png_frame_path(options_.target.path, frames_), *frame.picture, error)) {
+        fail(error);
+      }
       break;
     }
     case RecordKind::wav:
@@ -338,25 +332,12 @@ void RecorderHost::frame_ready(Machine& machine, const Frame& frame) {
   ++frames_;
 }
 
-void RecorderHost::console_status_check(Machine& machine, int32_t pass) {
-  script_.at_status_check(machine, pass);
-  if (!script_.error().empty()) fail(script_.error());
-  StopSignals::press_key_when_asked(machine);
-}
-
-void RecorderHost::console_output(std::string_view text) {
-  if (!options_.echo_program_text) return;
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-bool RecorderHost::finish(std::string& error) {
-  if (feed_) {
-    // The sound of the run's last moments, after the last frame.
-    samples_.clear();
-    if (error_.empty()) take_sound();
-    feed_.reset();
-  }
+bool Recorder::finish(std::string& error) {
+  machine_.detach(*this);
+  attached_ = false;
+  // The sound of the run's last moments, after the last frame.
+  if (error_.empty()) take_sound(machine_.pit_clock());
+  feed_.reset();
   if (error_.empty() && StopSignals::last_signal() != 0) {
     error_ = "recording interrupted: " + options_.target.path + " not written";
   }
@@ -381,14 +362,18 @@ bool RecorderHost::finish(std::string& error) {
   frame_pipe_ = -1;
   const bool encoded = wait_for(encoder_);
   encoder_ = -1;
-  const bool sound_closed = std::fclose(sound_file_) == 0;
-  sound_file_ = nullptr;
+  const bool sound_closed = std::fflush(sound_part_->stream()) == 0;
   if (!encoded || !sound_closed) {
+    error =
+        encoded ? sound_part_->path() + ": writing the sound failed" : "ffmpeg failed to encode";
     discard();
-    error = encoded ? sound_part_ + ": writing the sound failed" : "ffmpeg failed to encode";
     return false;
   }
-  const std::string complete = temporary_path_for(options_.target.path) + ".complete";
+  std::optional<AtomicFile> complete = AtomicFile::create(options_.target.path, error);
+  if (!complete) {
+    discard();
+    return false;
+  }
   const bool mp4 = ends_with(lower(options_.target.path), ".mp4");
   std::vector<std::string> arguments = {"-hide_banner",
                                         "-loglevel",
@@ -396,15 +381,15 @@ bool RecorderHost::finish(std::string& error) {
                                         "-nostdin",
                                         "-y",
                                         "-i",
-                                        video_part_,
+                                        video_part_->temporary_path(),
                                         "-f",
                                         "s16le",
                                         "-sample_rate",
-                                        std::to_string(audio_rate_hz),
+                                        std::to_string(SpeakerSynth::sample_rate_hz),
                                         "-ch_layout",
                                         "mono",
                                         "-i",
-                                        sound_part_,
+                                        sound_part_->temporary_path(),
                                         "-map",
                                         "0:v",
                                         "-map",
@@ -420,16 +405,14 @@ bool RecorderHost::finish(std::string& error) {
   } else {
     arguments.insert(arguments.end(), {"-f", "matroska"});
   }
-  arguments.push_back(complete);
+  arguments.push_back(complete->temporary_path());
   const std::optional<std::string> ffmpeg = find_program("ffmpeg");
   const pid_t muxer = ffmpeg ? spawn(*ffmpeg, arguments, -1, error) : -1;
   const bool muxed = muxer > 0 && wait_for(muxer);
-  if (!muxed || std::rename(complete.c_str(), options_.target.path.c_str()) != 0) {
-    std::remove(complete.c_str());
-    discard();
+  discard();
+  if (!muxed) {
     if (error.empty()) error = "ffmpeg failed to put the sound with the video";
     return false;
   }
-  discard();
-  return true;
+  return complete->commit(error);
 }

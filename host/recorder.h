@@ -9,10 +9,11 @@
 //   numbered from 0.
 // - FILE.wav: the sound alone, 48 kHz 16-bit mono.
 //
-// Frame n of the run is the one composed at the machine's n-th vertical retrace, and the sound
-// is cut to start at frame 0's moment, so picture and sound stay in step to the sample. The
-// output is written under a temporary name and takes its own only when complete; a recording
-// ended by SIGINT or SIGTERM (the show still shuts down through the intro) leaves no file.
+// Frame n of the recording is the one composed at the n-th vertical retrace after the recorder
+// began watching (at power-on: the machine's n-th), and the sound is cut to start at frame 0's
+// moment, so picture and sound stay in step to the sample. The output is written under a
+// temporary name and takes its own only when complete; a recording ended by SIGINT or SIGTERM
+// (the show still shuts down through the intro) leaves no file.
 #pragma once
 
 #include <sys/types.h>
@@ -24,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_out.h"
-#include "host/show_script.h"
+#include "host/output_file.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "platform/machine.h"
+#include "platform/speaker_feed.h"
 
 enum class RecordKind { video, png_frames, wav };
 
@@ -51,41 +52,36 @@ void record_video_size(int scale, int& width, int& height);
 struct RecorderOptions {
   RecordTarget target;
   int scale = 0;
-  std::vector<ShotRequest> shots;
-  std::optional<int32_t> key_at_pass;
-  bool echo_program_text = true;  // the farewell to standard output
 };
 
-class RecorderHost : public MachineHost {
+// Watches a machine from its construction: the pictures at every retrace and the speaker.
+class Recorder : public MachineObserver {
  public:
   // Starts ffmpeg (for video) or opens the temporary file; nothing, with `error`, on failure.
-  static std::unique_ptr<RecorderHost> open(const RecorderOptions& options, std::string& error);
-  ~RecorderHost() override;
-  RecorderHost(const RecorderHost&) = delete;
-  RecorderHost& operator=(const RecorderHost&) = delete;
+  static std::unique_ptr<Recorder> open(Machine& machine, const RecorderOptions& options,
+                                        std::string& error);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 
-  void frame_ready(Machine& machine, const Frame& frame) override;
-  void console_status_check(Machine& machine, int32_t pass) override;
-  void console_output(std::string_view text) override;
-
-  // Listens to the machine's speaker; before the program runs.
-  void attach(Machine& machine);
   // After the program: completes the file and gives it its name. False, with `error`, when it
   // failed or the run was interrupted (then nothing is left).
   bool finish(std::string& error);
 
   uint64_t frames_recorded() const { return frames_; }
 
+  void on_frame(const RetraceFrame& frame) override;
+
  private:
-  explicit RecorderHost(const RecorderOptions& options);
+  Recorder(Machine& machine, const RecorderOptions& options);
   bool start_video(std::string& error);
   void write_video_frame(const Frame& frame);
-  void take_sound();
+  void take_sound(uint64_t pit_clock);
   void fail(const std::string& why);
   void discard();
 
+  Machine& machine_;
   RecorderOptions options_;
-  ShowScript script_;
   StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
   std::unique_ptr<SpeakerFeed> feed_;
   std::vector<int16_t> samples_;
@@ -94,13 +90,14 @@ class RecorderHost : public MachineHost {
   bool sound_started_ = false;
   uint64_t frames_ = 0;
   std::string error_;
+  bool attached_ = true;
 
-  // Video: ffmpeg reading frames on a pipe, the sound in a raw file beside the target.
+  // Video: ffmpeg reading frames on a pipe into a temporary file, the sound in another beside
+  // the target; both are put together into the target's own AtomicFile at the end.
   pid_t encoder_ = -1;
   int frame_pipe_ = -1;
-  std::string video_part_;
-  std::string sound_part_;
-  std::FILE* sound_file_ = nullptr;
+  std::optional<AtomicFile> video_part_;
+  std::optional<AtomicFile> sound_part_;
   std::vector<uint8_t> rgb_;
   // WAV.
   std::optional<WavWriter> wav_;

@@ -2,19 +2,27 @@
 
 #include "host/png_writer.h"
 
-ShowScript::ShowScript(std::vector<ShotRequest> shots, std::optional<int32_t> key_at_pass)
-    : shots_(std::move(shots)), key_at_pass_(key_at_pass) {}
+ShowScript::ShowScript(Machine& machine, std::vector<ShotRequest> shots,
+                       std::optional<int32_t> key_at_pass)
+    : machine_(machine), shots_(std::move(shots)), key_at_pass_(key_at_pass) {
+  machine.attach(*this, {.status_checks = true});
+}
 
-void ShowScript::at_status_check(Machine& machine, int32_t pass) {
+ShowScript::~ShowScript() {
+  machine_.detach(*this);
+}
+
+void ShowScript::on_status_check(Machine& machine) {
+  ++pass_;
   // The check that begins pass P + 1 sees the display exactly as pass P left it.
-  Frame frame;
   bool composed = false;
   for (const ShotRequest& shot : shots_) {
-    if (shot.pass != pass - 1) continue;
-    if (!composed) machine.compose_now(frame);
+    if (shot.pass != pass_ - 1) continue;
+    if (!frame_) frame_ = std::make_unique<Frame>();
+    if (!composed) machine.compose_now(*frame_);
     composed = true;
     std::string error;
-    if (!write_png(shot.path, frame, error) && error_.empty()) error_ = error;
+    if (!write_png(shot.path, *frame_, error) && error_.empty()) error_ = error;
   }
-  if (key_at_pass_ == pass) machine.push_key(scripted_key);
+  if (key_at_pass_ == pass_) machine.push_key(scripted_key);
 }

@@ -1,9 +1,11 @@
 // What every front-end does at the console status checks, so that a scripted run gives the same
 // pictures and the same ending in the window, the terminal, the recorder and the headless run:
-// the pictures asked for with --shot and the key pressed with --key-at.
+// the pictures asked for with --shot and the key pressed with --key-at. It counts the passes
+// itself: each begins with a status check.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,18 +21,56 @@ struct ShotRequest {
 // window or a signal asks the show to end.
 inline constexpr uint8_t scripted_key = ' ';
 
-class ShowScript {
+class ShowScript : public MachineObserver {
  public:
-  ShowScript(std::vector<ShotRequest> shots, std::optional<int32_t> key_at_pass);
-
-  // At the status check that begins `pass`: saves the pictures of pass - 1, presses the key.
-  void at_status_check(Machine& machine, int32_t pass);
+  // Watches `machine`'s status checks until destroyed.
+  ShowScript(Machine& machine, std::vector<ShotRequest> shots, std::optional<int32_t> key_at_pass);
+  ~ShowScript();
+  ShowScript(const ShowScript&) = delete;
+  ShowScript& operator=(const ShowScript&) = delete;
 
   // The first error met while writing a picture, if any.
   const std::string& error() const { return error_; }
 
+  // At the status check that begins pass P: saves the pictures of P - 1, presses the key.
+  void on_status_check(Machine& machine) override;
+
  private:
+  Machine& machine_;
   std::vector<ShotRequest> shots_;
   std::optional<int32_t> key_at_pass_;
+  int32_t pass_ = -1;
+  std::unique_ptr<Frame> frame_;
   std::string error_;
+};
+
+// The show's passes as a host tells them apart, and a step to the start of one.
+class PassCounter : public MachineObserver {
+ public:
+  explicit PassCounter(Machine& machine) : machine_(machine) {
+    machine.attach(*this, {.status_checks = true});
+  }
+  ~PassCounter() { machine_.detach(*this); }
+  PassCounter(const PassCounter&) = delete;
+  PassCounter& operator=(const PassCounter&) = delete;
+
+  // The pass the show is in: -1 before the first status check.
+  int32_t pass() const { return pass_; }
+  // Runs to the status check that begins `pass` and returns before it answers (a key pushed
+  // then is seen by it); at once if the show is there or past it.
+  Machine::StepEnd run_to_pass(int32_t pass) {
+    stop_at_ = pass;
+    const Machine::StepEnd end = pass_ >= pass ? Machine::StepEnd::reached : machine_.run();
+    stop_at_ = -2;
+    return end;
+  }
+
+  void on_status_check(Machine& machine) override {
+    if (++pass_ == stop_at_) machine.stop();
+  }
+
+ private:
+  Machine& machine_;
+  int32_t pass_ = -1;
+  int32_t stop_at_ = -2;
 };

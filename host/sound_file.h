@@ -1,7 +1,8 @@
-// The speaker's sound of a run as a WAV file (--wav FILE): 48 kHz, 16-bit, mono, from the
-// machine's power-on to the end of the program, in step with virtual time (sample n is the
-// sound at n / 48000 s). It listens to the speaker alongside whatever front-end is attached,
-// renders as the edges come, and streams to the file, which appears only when complete.
+// The speaker's sound of a run as a WAV file (--wav FILE): 48 kHz, 16-bit, mono, from the moment
+// it is attached (at power-on, before the program runs) to the end of the program, in step with
+// virtual time (sample n is the sound at n / 48000 s). It listens to the speaker beside whatever
+// front-end watches, renders as the edges come, and streams to the file, which appears only when
+// complete.
 #pragma once
 
 #include <memory>
@@ -13,27 +14,26 @@
 #include "platform/machine.h"
 #include "platform/speaker_synth.h"
 
-class SoundFile {
+class SoundFile : public MachineObserver {
  public:
-  SoundFile() = default;
+  // Creates the temporary file; nothing, with one line in `error`, on failure.
+  static std::unique_ptr<SoundFile> open(Machine& machine, const std::string& path,
+                                         std::string& error);
   ~SoundFile();
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
 
-  // Creates the temporary file; on failure gives one line in `error`.
-  bool open(const std::string& path, std::string& error);
-  bool is_open() const { return writer_.has_value(); }
-  // Listens to `machine`'s speaker from power-on (attach before the program runs).
-  void attach(Machine& machine);
   // Renders up to the machine's present, completes the file and names it.
   bool finish(std::string& error);
 
- private:
-  void render_until(uint64_t pit_clock);
+  void on_speaker(uint64_t pit_clock, bool on) override;
 
-  std::optional<WavWriter> writer_;
+ private:
+  SoundFile(Machine& machine, WavWriter writer);
+
+  Machine& machine_;
+  WavWriter writer_;
   SpeakerSynth synth_;
   std::vector<int16_t> samples_;
-  Machine* machine_ = nullptr;
-  uint32_t listener_ = 0;
+  bool attached_ = true;
 };

@@ -315,31 +315,30 @@ void TerminalSession::size(int& columns, int& rows) const {
   }
 }
 
-// --- the host ---
+// --- the player ---
 
-std::unique_ptr<TerminalHost> TerminalHost::open(const LiveOptions& options, std::string& error) {
+std::unique_ptr<TerminalPlayer> TerminalPlayer::open(const LiveOptions& options,
+                                                     std::string& error) {
   if (isatty(STDOUT_FILENO) == 0) {
     error = "the terminal player needs a terminal on standard output";
     return nullptr;
   }
   // The sound first: a missing device is said on the normal screen, where it stays readable.
-  auto host = std::unique_ptr<TerminalHost>(new TerminalHost(options, nullptr));
-  host->session_ = TerminalSession::start(STDOUT_FILENO, STDIN_FILENO, error);
-  if (!host->session_) return nullptr;
+  auto player = std::unique_ptr<TerminalPlayer>(new TerminalPlayer(options, nullptr));
+  player->session_ = TerminalSession::start(STDOUT_FILENO, STDIN_FILENO, error);
+  if (!player->session_) return nullptr;
   int columns = 0;
   int rows = 0;
-  host->session_->size(columns, rows);
-  host->canvas_.resize(columns, rows);
-  return host;
+  player->session_->size(columns, rows);
+  player->canvas_.resize(columns, rows);
+  return player;
 }
 
-TerminalHost::TerminalHost(const LiveOptions& options, std::unique_ptr<TerminalSession> session)
-    : script_(options.shots, options.key_at_pass),
-      session_(std::move(session)),
+TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session)
+    : session_(std::move(session)),
       canvas_(colour_mode_for(std::getenv("COLORTERM"), std::getenv("TERM")), screen_columns,
               screen_rows),
-      sound_(options.mute),
-      picture_delay_units_(sound_.delay_units()) {
+      sound_(options.mute) {
   struct sigaction resize {};
   resize.sa_handler = note_resize;
   sigemptyset(&resize.sa_mask);
@@ -347,16 +346,23 @@ TerminalHost::TerminalHost(const LiveOptions& options, std::unique_ptr<TerminalS
   sigaction(SIGWINCH, &resize, nullptr);
 }
 
-TerminalHost::~TerminalHost() {
+TerminalPlayer::~TerminalPlayer() {
   signal(SIGWINCH, SIG_DFL);
   if (session_) session_->restore();
 }
 
-void TerminalHost::attach(Machine& machine) {
+void TerminalPlayer::play(Machine& machine) {
+  machine.attach(*this, {.frames = true, .console = true});
   sound_.attach(machine);
+  play_live(machine, *this, sound_);
+  machine.detach(*this);
+  sound_.drain();
+  if (session_) session_->restore();
+  std::fwrite(program_text_.data(), 1, program_text_.size(), stdout);
+  std::fflush(stdout);
 }
 
-bool TerminalHost::write_all(const std::string& bytes) {
+bool TerminalPlayer::write_all(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -372,7 +378,7 @@ bool TerminalHost::write_all(const std::string& bytes) {
   return true;
 }
 
-void TerminalHost::draw(const CellView& view) {
+void TerminalPlayer::draw(const CellView& view) {
   if (terminal_resized != 0) {
     terminal_resized = 0;
     int columns = 0;
@@ -385,27 +391,27 @@ void TerminalHost::draw(const CellView& view) {
   ++frames_drawn_;
 }
 
-void TerminalHost::frame_ready(Machine& machine, const Frame& frame) {
-  (void)frame;
-  delayed_.push_back({machine.last_frame_cells(), machine.now()});
-  pacer_.sleep_until_due(machine.now());
-  sound_.play_now();
-  std::optional<size_t> due;
-  for (size_t i = 0; i < delayed_.size(); ++i) {
-    if (delayed_[i].time + picture_delay_units_ <= machine.now()) due = i;
-  }
-  if (!due) return;
-  // A terminal that is slow to take the bytes makes us late: frames are left out until the
-  // picture is back at the show's moment.
-  if (output_broken_ || pacer_.behind(machine.now(), std::chrono::milliseconds(15))) {
-    ++frames_skipped_;
-  } else {
-    draw(delayed_[*due].view);
-  }
-  delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*due) + 1);
+void TerminalPlayer::on_frame(const RetraceFrame& frame) {
+  delayed_.push_back({frame.cells(), frame.time});
 }
 
-void TerminalHost::read_keys() {
+void TerminalPlayer::present(MachineTime due, std::chrono::nanoseconds lag) {
+  std::optional<size_t> newest;
+  for (size_t i = 0; i < delayed_.size(); ++i) {
+    if (delayed_[i].time <= due) newest = i;
+  }
+  if (!newest) return;
+  // A terminal that is slow to take the bytes makes us late: frames are left out until the
+  // picture is back at the show's moment.
+  if (output_broken_ || lag > std::chrono::milliseconds(15)) {
+    ++frames_skipped_;
+  } else {
+    draw(delayed_[*newest].view);
+  }
+  delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*newest) + 1);
+}
+
+void TerminalPlayer::read_keys() {
   if (!session_ || !session_->reads_keys()) return;
   char buffer[256];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -413,37 +419,22 @@ void TerminalHost::read_keys() {
   pending_.append(buffer, static_cast<size_t>(n));
 }
 
-void TerminalHost::console_status_check(Machine& machine, int32_t pass) {
-  script_.at_status_check(machine, pass);
+void TerminalPlayer::take_input(Machine& machine) {
   read_keys();
-  if (!pending_.empty()) {
-    for (const uint8_t key : dos_keys_for_terminal(pending_)) machine.push_key(key);
-    pending_.clear();
-  }
-  StopSignals::press_key_when_asked(machine);
+  if (pending_.empty()) return;
+  for (const uint8_t key : dos_keys_for_terminal(pending_)) machine.push_key(key);
+  pending_.clear();
 }
 
-void TerminalHost::console_output(std::string_view text) {
+void TerminalPlayer::wait_for_input(Machine& machine) {
+  if (output_broken_) {
+    machine.end_input();
+    return;
+  }
+  take_input(machine);
+  if (machine.keys_waiting() == 0) usleep(10000);
+}
+
+void TerminalPlayer::on_console_output(std::string_view text) {
   program_text_ += text;
-}
-
-std::optional<uint8_t> TerminalHost::wait_for_key(Machine& machine) {
-  (void)machine;
-  while (!StopSignals::requested() && !output_broken_) {
-    read_keys();
-    if (!pending_.empty()) {
-      const DosKeys keys = dos_keys_for_terminal(pending_);
-      pending_.clear();
-      if (!keys.empty()) return keys.front();
-    }
-    usleep(10000);
-  }
-  return std::nullopt;
-}
-
-void TerminalHost::finish() {
-  sound_.drain();
-  if (session_) session_->restore();
-  std::fwrite(program_text_.data(), 1, program_text_.size(), stdout);
-  std::fflush(stdout);
 }

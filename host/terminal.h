@@ -1,10 +1,10 @@
 // The terminal player: the screen's 80 x 25 cells drawn with ANSI colours and code page 437 as
 // Unicode, in real time, with the speaker's sound through the audio device when there is one.
 //
-// It draws the cell view of each frame (which text cell each screen cell shows, in the colours
-// of that frame, blink already applied), and writes only the cells that changed since the last
-// drawing, each run of them after a cursor move. When the terminal cannot keep up, frames are
-// left out rather than queued, so the picture stays at the show's moment.
+// It draws the cell view of each retrace's frame (which text cell each screen cell shows, in the
+// colours of that frame, blink already applied), and writes only the cells that changed since
+// the last drawing, each run of them after a cursor move. When the terminal cannot keep up, frames
+// are left out rather than queued, so the picture stays at the show's moment.
 //
 // The terminal is switched to raw input without echo, the alternate screen and a hidden cursor,
 // and put back on every way out: the end of the show, a key, SIGINT, SIGTERM, SIGHUP, or the
@@ -23,8 +23,7 @@
 
 #include "host/audio_out.h"
 #include "host/live_options.h"
-#include "host/pacer.h"
-#include "host/show_script.h"
+#include "host/run_loop.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 
@@ -106,29 +105,29 @@ class TerminalSession {
   struct termios saved_ {};
 };
 
-class TerminalHost : public MachineHost {
+class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
  public:
   // Needs a terminal on standard output (and, for keys, on standard input).
-  static std::unique_ptr<TerminalHost> open(const LiveOptions& options, std::string& error);
-  ~TerminalHost() override;
-  TerminalHost(const TerminalHost&) = delete;
-  TerminalHost& operator=(const TerminalHost&) = delete;
+  static std::unique_ptr<TerminalPlayer> open(const LiveOptions& options, std::string& error);
+  ~TerminalPlayer();
+  TerminalPlayer(const TerminalPlayer&) = delete;
+  TerminalPlayer& operator=(const TerminalPlayer&) = delete;
 
-  void frame_ready(Machine& machine, const Frame& frame) override;
-  void console_status_check(Machine& machine, int32_t pass) override;
-  void console_output(std::string_view text) override;
-  std::optional<uint8_t> wait_for_key(Machine& machine) override;
-
-  void attach(Machine& machine);
-  // After the program: puts the terminal back, then writes the program's text to stdout.
-  void finish();
-  const std::string& error() const { return script_.error(); }
+  // Plays the show on `machine` to its end; then lets the sound play out, puts the terminal
+  // back and writes the program's text to standard output.
+  void play(Machine& machine);
   // Frames drawn and left out (for the figures).
   uint64_t frames_drawn() const { return frames_drawn_; }
   uint64_t frames_skipped() const { return frames_skipped_; }
 
+  void on_frame(const RetraceFrame& frame) override;
+  void on_console_output(std::string_view text) override;
+  void present(MachineTime due, std::chrono::nanoseconds lag) override;
+  void take_input(Machine& machine) override;
+  void wait_for_input(Machine& machine) override;
+
  private:
-  TerminalHost(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
+  TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
   void read_keys();
   void draw(const CellView& view);
   bool write_all(const std::string& bytes);
@@ -138,13 +137,10 @@ class TerminalHost : public MachineHost {
     MachineTime time;
   };
 
-  ShowScript script_;
   StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   LiveSound sound_;
-  MachineTime picture_delay_units_;
-  RealTimePacer pacer_;
   std::deque<Delayed> delayed_;
   std::string pending_;  // bytes typed, not yet given to the machine
   std::string program_text_;

@@ -1,12 +1,6 @@
 #include "host/trace_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "host/output_file.h"
+#include <cstdio>
 
 namespace {
 
@@ -37,11 +31,11 @@ const char* kind_name(AccessKind kind) {
 }
 
 // The line into `out`, without a line feed; returns its length.
-int format_line(const PortAccess& a, char* out, size_t size) {
+int format_line(int32_t pass, const PortAccess& a, char* out, size_t size) {
   const int value_digits = a.kind == AccessKind::outw ? 4 : 2;
-  return std::snprintf(out, size, "%d %s %s %X %0*X", static_cast<int>(a.pass),
-                       source_name(a.source), kind_name(a.kind), static_cast<unsigned>(a.port),
-                       value_digits, static_cast<unsigned>(a.value));
+  return std::snprintf(out, size, "%d %s %s %X %0*X", static_cast<int>(pass), source_name(a.source),
+                       kind_name(a.kind), static_cast<unsigned>(a.port), value_digits,
+                       static_cast<unsigned>(a.value));
 }
 
 }  // namespace
@@ -50,71 +44,53 @@ bool traced(const PortAccess& access) {
   return !(access.kind == AccessKind::in && access.port == 0x3DA);
 }
 
-std::string trace_line(const PortAccess& access) {
+std::string trace_line(int32_t pass, const PortAccess& access) {
   char line[64];
-  const int length = format_line(access, line, sizeof line);
+  const int length = format_line(pass, access, line, sizeof line);
   return std::string(line, static_cast<size_t>(length));
 }
 
+std::unique_ptr<TraceWriter> TraceWriter::open(Machine& machine, const std::string& path,
+                                               std::string& error) {
+  std::optional<AtomicFile> file = AtomicFile::create(path, error);
+  if (!file) return nullptr;
+  if (file->stream() == nullptr) {
+    error = path + ": cannot be written";
+    return nullptr;
+  }
+  std::setvbuf(file->stream(), nullptr, _IOFBF, file_buffer_bytes);
+  return std::unique_ptr<TraceWriter>(new TraceWriter(machine, std::move(*file)));
+}
+
+TraceWriter::TraceWriter(Machine& machine, AtomicFile file)
+    : machine_(machine), file_(std::move(file)) {
+  machine.attach(*this, {.ports = true, .status_checks = true});
+}
+
 TraceWriter::~TraceWriter() {
-  discard();
+  if (attached_) machine_.detach(*this);
 }
 
-bool TraceWriter::open(const std::string& path, std::string& error) {
-  discard();
-  path_ = path;
-  temporary_path_ = temporary_path_for(path);
-  const int fd = ::open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  file_ = fdopen(fd, "w");
-  if (file_ == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temporary_path_.c_str());
-    return false;
-  }
-  std::setvbuf(file_, nullptr, _IOFBF, file_buffer_bytes);
-  write_errno_ = 0;
-  return true;
+void TraceWriter::on_status_check(Machine& machine) {
+  (void)machine;
+  ++pass_;
 }
 
-void TraceWriter::attach(Machine& machine) {
-  machine.set_port_recorder([this](const PortAccess& access) { write(access); });
-}
-
-void TraceWriter::write(const PortAccess& access) {
-  if (file_ == nullptr || !traced(access)) return;
+void TraceWriter::on_port_access(const PortAccess& access) {
+  if (!traced(access)) return;
   char line[64];
-  const int length = format_line(access, line, sizeof line - 1);
+  const int length = format_line(pass_, access, line, sizeof line - 1);
   line[length] = '\n';
-  const size_t bytes = static_cast<size_t>(length) + 1;
-  if (std::fwrite(line, 1, bytes, file_) != bytes && write_errno_ == 0) write_errno_ = errno;
+  // A failed write sets the stream's error, which commit reports.
+  std::fwrite(line, 1, static_cast<size_t>(length) + 1, file_.stream());
 }
 
 bool TraceWriter::finish(std::string& error) {
-  if (file_ == nullptr) {
-    error = path_ + ": the trace was not open";
-    return false;
-  }
-  int failure = write_errno_;
-  if (std::fflush(file_) != 0 && failure == 0) failure = errno;
-  if (std::fclose(file_) != 0 && failure == 0) failure = errno;
-  file_ = nullptr;
-  if (failure == 0 && std::rename(temporary_path_.c_str(), path_.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    error = path_ + ": writing the trace failed: " + std::strerror(failure);
-    unlink(temporary_path_.c_str());
+  machine_.detach(*this);
+  attached_ = false;
+  if (!file_.commit(error)) {
+    error = "writing the trace failed: " + error;
     return false;
   }
   return true;
-}
-
-void TraceWriter::discard() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
-  file_ = nullptr;
-  unlink(temporary_path_.c_str());
 }

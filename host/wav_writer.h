@@ -1,25 +1,22 @@
-// Writes the speaker's samples as a 48 kHz 16-bit mono WAV file, through libsndfile.
-//
-// The samples go to a temporary file in the target's folder, which takes the target's name only
-// when finish() succeeds; so the target is either absent or complete, never half written. A
-// writer destroyed without finish() removes its temporary file.
+// Writes the speaker's samples as a 48 kHz 16-bit mono WAV file, through libsndfile, into an
+// AtomicFile: the target is either absent or complete, never half written. A writer destroyed
+// without finish() removes its temporary file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "host/output_file.h"
 
 // libsndfile's handle (SNDFILE), kept out of this header.
 struct sf_private_tag;
 
 class WavWriter {
  public:
-  static constexpr int sample_rate_hz = 48000;
-
   // Creates the temporary file beside path. On failure returns nothing and says why in error.
-  static std::optional<WavWriter> open(const std::filesystem::path& path, std::string& error);
+  static std::optional<WavWriter> open(const std::string& path, std::string& error);
 
   WavWriter(WavWriter&& other) noexcept;
   WavWriter& operator=(WavWriter&& other) noexcept;
@@ -35,12 +32,10 @@ class WavWriter {
   bool finish(std::string& error);
 
  private:
-  WavWriter(sf_private_tag* file, std::filesystem::path temporary_path,
-            std::filesystem::path final_path);
-  void discard();
+  WavWriter(sf_private_tag* sound, AtomicFile file);
+  void close_sound();
 
-  sf_private_tag* file_ = nullptr;
-  std::filesystem::path temporary_path_;
-  std::filesystem::path final_path_;
+  sf_private_tag* sound_ = nullptr;
+  AtomicFile file_;
   std::string write_error_;
 };

@@ -32,12 +32,112 @@ std::optional<ShotRequest> window_shot_from_environment() {
   return ShotRequest{std::atoi(text.substr(0, colon).c_str()), text.substr(colon + 1)};
 }
 
+std::optional<Key> named_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_F1:
+      return Key::f1;
+    case SDLK_F2:
+      return Key::f2;
+    case SDLK_F3:
+      return Key::f3;
+    case SDLK_F4:
+      return Key::f4;
+    case SDLK_F5:
+      return Key::f5;
+    case SDLK_F6:
+      return Key::f6;
+    case SDLK_F7:
+      return Key::f7;
+    case SDLK_F8:
+      return Key::f8;
+    case SDLK_F9:
+      return Key::f9;
+    case SDLK_F10:
+      return Key::f10;
+    case SDLK_F11:
+      return Key::f11;
+    case SDLK_F12:
+      return Key::f12;
+    case SDLK_HOME:
+      return Key::home;
+    case SDLK_UP:
+      return Key::up;
+    case SDLK_PAGEUP:
+      return Key::page_up;
+    case SDLK_LEFT:
+      return Key::left;
+    case SDLK_RIGHT:
+      return Key::right;
+    case SDLK_END:
+      return Key::end;
+    case SDLK_DOWN:
+      return Key::down;
+    case SDLK_PAGEDOWN:
+      return Key::page_down;
+    case SDLK_INSERT:
+      return Key::insert;
+    case SDLK_DELETE:
+      return Key::del;
+    case SDLK_KP_0:
+      return Key::keypad_0;
+    case SDLK_KP_1:
+      return Key::keypad_1;
+    case SDLK_KP_2:
+      return Key::keypad_2;
+    case SDLK_KP_3:
+      return Key::keypad_3;
+    case SDLK_KP_4:
+      return Key::keypad_4;
+    case SDLK_KP_5:
+      return Key::keypad_5;
+    case SDLK_KP_6:
+      return Key::keypad_6;
+    case SDLK_KP_7:
+      return Key::keypad_7;
+    case SDLK_KP_8:
+      return Key::keypad_8;
+    case SDLK_KP_9:
+      return Key::keypad_9;
+    case SDLK_KP_PERIOD:
+      return Key::keypad_period;
+    case SDLK_RETURN:
+      return Key::enter;
+    case SDLK_KP_ENTER:
+      return Key::keypad_enter;
+    case SDLK_ESCAPE:
+      return Key::escape;
+    case SDLK_BACKSPACE:
+      return Key::backspace;
+    case SDLK_TAB:
+      return Key::tab;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool is_fullscreen_toggle(const SDL_Keysym& key) {
   if (key.sym == SDLK_F11) return true;
   return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
 }
 
 }  // namespace
+
+KeyPress key_press_for(int32_t sdl_key, uint16_t sdl_modifiers) {
+  KeyPress press;
+  press.shift = (sdl_modifiers & KMOD_SHIFT) != 0;
+  press.ctrl = (sdl_modifiers & KMOD_CTRL) != 0;
+  press.alt = (sdl_modifiers & KMOD_ALT) != 0;
+  press.left_alt = (sdl_modifiers & KMOD_LALT) != 0;
+  press.num_lock = (sdl_modifiers & KMOD_NUM) != 0;
+  if (const std::optional<Key> key = named_key(sdl_key)) {
+    press.key = *key;
+  } else if (sdl_key >= 0x20 && sdl_key < 0x7F) {
+    // SDL's key code for a printable key is the unshifted character of the layout.
+    press.key = Key::printable;
+    press.character = static_cast<char>(sdl_key);
+  }
+  return press;
+}
 
 PictureRect picture_rect(int output_width, int output_height) {
   PictureRect r{0, 0, output_width, output_height};
@@ -171,9 +271,9 @@ void WindowPresenter::toggle_fullscreen() {
   SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-// --- the host ---
+// --- the window ---
 
-std::unique_ptr<WindowHost> WindowHost::open(const LiveOptions& options, std::string& error) {
+std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& error) {
   // The program catches SIGINT and SIGTERM itself, to end the show through the intro.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   bool initialised = false;
@@ -206,28 +306,32 @@ std::unique_ptr<WindowHost> WindowHost::open(const LiveOptions& options, std::st
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  return std::unique_ptr<WindowHost>(new WindowHost(options, std::move(presenter)));
+  return std::unique_ptr<Window>(new Window(options, std::move(presenter)));
 }
 
-WindowHost::WindowHost(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter)
-    : script_(options.shots, options.key_at_pass),
-      presenter_(std::move(presenter)),
+Window::Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter)
+    : presenter_(std::move(presenter)),
       sound_(options.mute),
-      picture_delay_units_(sound_.delay_units()),
       window_shot_(window_shot_from_environment()) {
   SDL_StartTextInput();
 }
 
-WindowHost::~WindowHost() {
+Window::~Window() {
   presenter_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void WindowHost::attach(Machine& machine) {
+void Window::play(Machine& machine) {
+  machine.attach(*this, {.pictures = true, .status_checks = true});
   sound_.attach(machine);
+  play_live(machine, *this, sound_);
+  machine.detach(*this);
+  if (!delayed_.empty()) show(delayed_.back().frame, delayed_.back().pass);
+  delayed_.clear();
+  sound_.drain();
 }
 
-void WindowHost::show(const Frame& frame, int32_t pass) {
+void Window::show(const Frame& frame, int32_t pass) {
   shown_ = frame;
   if (!window_shot_ || window_shot_->pass != pass) {
     presenter_->present(frame);
@@ -243,34 +347,38 @@ void WindowHost::show(const Frame& frame, int32_t pass) {
   window_shot_.reset();
 }
 
-WindowPresenter::Capture WindowHost::capture_window() {
+WindowPresenter::Capture Window::capture_window() {
   WindowPresenter::Capture capture;
   presenter_->present(shown_, &capture);
   return capture;
 }
 
-void WindowHost::frame_ready(Machine& machine, const Frame& frame) {
+void Window::on_frame(const RetraceFrame& frame) {
   // This retrace's frame shows what the pass before the latest status check drew.
-  delayed_.push_back({frame, machine.now(), passes_begun_ - 1});
-  pacer_.sleep_until_due(machine.now());
-  sound_.play_now();
-  // The newest frame whose moment is being heard now; older ones are passed over.
-  std::optional<size_t> due;
-  for (size_t i = 0; i < delayed_.size(); ++i) {
-    if (delayed_[i].time + picture_delay_units_ <= machine.now()) due = i;
-  }
-  if (due) {
-    // Drawing late would only make it later: a frame already behind is skipped.
-    const bool late = pacer_.behind(machine.now(), std::chrono::milliseconds(20));
-    if (!late || (window_shot_ && window_shot_->pass == delayed_[*due].pass)) {
-      show(delayed_[*due].frame, delayed_[*due].pass);
-    }
-    delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*due) + 1);
-  }
-  handle_events();
+  delayed_.push_back({*frame.picture, frame.time, pass_ - 1});
 }
 
-void WindowHost::handle_events() {
+void Window::on_status_check(Machine& machine) {
+  (void)machine;
+  ++pass_;
+}
+
+void Window::present(MachineTime due, std::chrono::nanoseconds lag) {
+  // The newest frame whose moment is being heard now; older ones are passed over.
+  std::optional<size_t> newest;
+  for (size_t i = 0; i < delayed_.size(); ++i) {
+    if (delayed_[i].time <= due) newest = i;
+  }
+  if (!newest) return;
+  // Drawing late would only make it later: a frame already behind is skipped.
+  const bool late = lag > std::chrono::milliseconds(20);
+  if (!late || (window_shot_ && window_shot_->pass == delayed_[*newest].pass)) {
+    show(delayed_[*newest].frame, delayed_[*newest].pass);
+  }
+  delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*newest) + 1);
+}
+
+void Window::handle_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -286,7 +394,8 @@ void WindowHost::handle_events() {
           suppress_text_ = true;
           break;
         }
-        const DosKeys keys = dos_keys_for_key(event.key.keysym.sym, event.key.keysym.mod);
+        const DosKeys keys =
+            dos_keys_for_key(key_press_for(event.key.keysym.sym, event.key.keysym.mod));
         // A key that gave its character here gives no text input as well.
         suppress_text_ = !keys.empty();
         pending_keys_.insert(pending_keys_.end(), keys.begin(), keys.end());
@@ -307,33 +416,13 @@ void WindowHost::handle_events() {
   }
 }
 
-void WindowHost::console_status_check(Machine& machine, int32_t pass) {
-  passes_begun_ = pass;
-  script_.at_status_check(machine, pass);
+void Window::take_input(Machine& machine) {
+  handle_events();
   for (const uint8_t key : pending_keys_) machine.push_key(key);
   pending_keys_.clear();
-  StopSignals::press_key_when_asked(machine);
 }
 
-void WindowHost::console_output(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-std::optional<uint8_t> WindowHost::wait_for_key(Machine& machine) {
-  (void)machine;
-  while (pending_keys_.empty() && !StopSignals::requested()) {
-    SDL_WaitEventTimeout(nullptr, 20);
-    handle_events();
-  }
-  if (pending_keys_.empty()) return std::nullopt;
-  const uint8_t key = pending_keys_.front();
-  pending_keys_.erase(pending_keys_.begin());
-  return key;
-}
-
-void WindowHost::finish() {
-  if (!delayed_.empty()) show(delayed_.back().frame, delayed_.back().pass);
-  delayed_.clear();
-  sound_.drain();
+void Window::wait_for_input(Machine& machine) {
+  SDL_WaitEventTimeout(nullptr, 20);
+  take_input(machine);
 }

@@ -5,10 +5,10 @@
 // (sharp bilinear), so every dot stays a crisp block and no line is lost or doubled unevenly.
 // Black bars keep the 4:3 shape in any window shape. Alt+Enter and F11 toggle fullscreen.
 //
-// Keys a DOS keyboard delivers as characters go into the machine's keyboard at the next console
-// status check; closing the window, SIGINT and SIGTERM press a key there too, so the intro's own
-// shut-down always runs. The picture waits for the sound: each frame is shown when its moment is
-// heard from the audio device, about 80 ms after the machine made it.
+// Keys a DOS keyboard delivers as characters go into the machine's keyboard between two frames,
+// and the next console status check sees them; closing the window, SIGINT and SIGTERM press a
+// key too, so the intro's own shut-down always runs. The picture waits for the sound: each frame
+// is shown when its moment is heard from the audio device, about 80 ms after the machine made it.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "host/audio_out.h"
+#include "host/key_map.h"
 #include "host/live_options.h"
-#include "host/pacer.h"
+#include "host/run_loop.h"
 #include "host/show_script.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
@@ -74,50 +75,49 @@ class WindowPresenter {
   std::vector<uint32_t> argb_;
 };
 
-class WindowHost : public MachineHost {
+// A key as SDL reports it (its key code and SDL_Keymod bits), in the key map's terms.
+KeyPress key_press_for(int32_t sdl_key, uint16_t sdl_modifiers);
+
+class Window : public MachineObserver, public LiveFrontEnd {
  public:
   // Opens the window (and the audio device unless muted). Nothing when there is no display;
   // `error` says why.
-  static std::unique_ptr<WindowHost> open(const LiveOptions& options, std::string& error);
-  WindowHost(const WindowHost&) = delete;
-  WindowHost& operator=(const WindowHost&) = delete;
-  ~WindowHost() override;
+  static std::unique_ptr<Window> open(const LiveOptions& options, std::string& error);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window();
 
-  void frame_ready(Machine& machine, const Frame& frame) override;
-  void console_status_check(Machine& machine, int32_t pass) override;
-  void console_output(std::string_view text) override;
-  std::optional<uint8_t> wait_for_key(Machine& machine) override;
-
-  // Attaches the sound to the machine; before the program runs.
-  void attach(Machine& machine);
-  // After the program: shows the last picture and lets the sound play out.
-  void finish();
-  const std::string& error() const { return script_.error(); }
+  // Plays the show on `machine` to its end: the pictures, the sound, the keys; then shows the
+  // last picture and lets the sound play out.
+  void play(Machine& machine);
   // What the window shows now, drawn again and read back from the renderer.
   WindowPresenter::Capture capture_window();
 
+  void on_frame(const RetraceFrame& frame) override;
+  void on_status_check(Machine& machine) override;
+  void present(MachineTime due, std::chrono::nanoseconds lag) override;
+  void take_input(Machine& machine) override;
+  void wait_for_input(Machine& machine) override;
+
  private:
-  WindowHost(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
+  Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
   void handle_events();
   void show(const Frame& frame, int32_t pass);
 
   struct Delayed {
     Frame frame;
     MachineTime time;
-    int32_t pass;
+    int32_t pass;  // the pass whose drawing the frame shows
   };
 
-  ShowScript script_;
   StopSignals signals_{SIGINT, SIGTERM};
   std::unique_ptr<WindowPresenter> presenter_;
   LiveSound sound_;
-  RealTimePacer pacer_;
-  MachineTime picture_delay_units_ = 0;
   std::deque<Delayed> delayed_;
   Frame shown_;  // the frame in the window now
   std::vector<uint8_t> pending_keys_;
   bool suppress_text_ = false;
-  int32_t passes_begun_ = -1;  // the pass whose status check came last
+  int32_t pass_ = -1;  // the pass whose status check came last
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/machine.h"
 #include "platform/mode3.h"
+#include "platform/registers.h"
 
 namespace {
 
@@ -21,40 +22,40 @@ void out(Machine& m, uint16_t port, uint8_t value) {
 // A full mode 3 set, in the order a VGA BIOS programs it.
 void set_mode3(Machine& m, bool clear_screen) {
   // DAC: the 64 entries of the text palette, PEL mask FFh.
-  out(m, 0x3C6, 0xFF);
-  out(m, 0x3C8, 0x00);
+  out(m, Port::dac_pel_mask, 0xFF);
+  out(m, Port::dac_write_address, 0x00);
   for (int entry = 0; entry < 64; ++entry) {
     const Rgb6 c = mode3_dac_entry(static_cast<uint8_t>(entry));
-    out(m, 0x3C9, c.r);
-    out(m, 0x3C9, c.g);
-    out(m, 0x3C9, c.b);
+    out(m, Port::dac_data, c.r);
+    out(m, Port::dac_data, c.g);
+    out(m, Port::dac_data, c.b);
   }
   // Attribute Controller 00h-13h, then 14h = 0; index bit 5 stays clear, so the screen is
   // blank until the end of the set.
-  m.bus_in(0x3DA, m.source());
+  m.bus_in(Port::input_status_1, m.source());
   for (uint8_t index = 0; index < mode3_attribute.size(); ++index) {
-    out(m, 0x3C0, index);
-    out(m, 0x3C0, mode3_attribute[index]);
+    out(m, Port::attribute_address, index);
+    out(m, Port::attribute_address, mode3_attribute[index]);
   }
   for (uint8_t index = 0; index < mode3_sequencer.size(); ++index) {
-    out(m, 0x3C4, index);
-    out(m, 0x3C5, mode3_sequencer[index]);
+    out(m, Port::sequencer_address, index);
+    out(m, Port::sequencer_data, mode3_sequencer[index]);
   }
   for (uint8_t index = 0; index < mode3_graphics.size(); ++index) {
-    out(m, 0x3CE, index);
-    out(m, 0x3CF, mode3_graphics[index]);
+    out(m, Port::graphics_address, index);
+    out(m, Port::graphics_data, mode3_graphics[index]);
   }
   // Unlock CRTC 00h-07h, then 00h-18h (11h locks them again).
-  out(m, 0x3D4, 0x11);
-  out(m, 0x3D5, 0x00);
+  out(m, Port::crtc_address, Crtc::vertical_retrace_end);
+  out(m, Port::crtc_data, 0x00);
   for (uint8_t index = 0; index < mode3_crtc.size(); ++index) {
-    out(m, 0x3D4, index);
-    out(m, 0x3D5, mode3_crtc[index]);
+    out(m, Port::crtc_address, index);
+    out(m, Port::crtc_data, mode3_crtc[index]);
   }
-  out(m, 0x3C2, mode3_misc_output);
+  out(m, Port::misc_output_write, mode3_misc_output);
   // Display on: attribute index with the palette address source bit.
-  m.bus_in(0x3DA, m.source());
-  out(m, 0x3C0, 0x20);
+  m.bus_in(Port::input_status_1, m.source());
+  out(m, Port::attribute_address, Attribute::palette_address_source);
   if (clear_screen) {
     for (uint32_t cell = 0; cell < 16384; ++cell) {
       m.bus_write(0xB8000 + 2 * cell, 0x20);
@@ -67,8 +68,10 @@ void set_mode3(Machine& m, bool clear_screen) {
   m.bus_write(bda_video_mode, 0x03);
   write_word(m, bda_columns, 80);
   write_word(m, bda_cursor_position, 0);
-  write_word(m, bda_cursor_shape, static_cast<uint16_t>(mode3_crtc[0x0A] << 8 | mode3_crtc[0x0B]));
-  write_word(m, bda_crtc_port, 0x3D4);
+  write_word(
+      m, bda_cursor_shape,
+      static_cast<uint16_t>(mode3_crtc[Crtc::cursor_start] << 8 | mode3_crtc[Crtc::cursor_end]));
+  write_word(m, bda_crtc_port, Port::crtc_address);
   m.bus_write(bda_rows, 24);
   m.bus_write(bda_char_height, 16);
 }
@@ -76,10 +79,10 @@ void set_mode3(Machine& m, bool clear_screen) {
 // Function 01h: CH bits 0-4 the first scan line, bit 5 hides the cursor; CL the last line.
 void set_cursor_shape(Machine& m, uint8_t ch, uint8_t cl) {
   write_word(m, bda_cursor_shape, static_cast<uint16_t>(ch << 8 | cl));
-  out(m, 0x3D4, 0x0A);
-  out(m, 0x3D5, ch & 0x3F);
-  out(m, 0x3D4, 0x0B);
-  out(m, 0x3D5, cl & 0x1F);
+  out(m, Port::crtc_address, Crtc::cursor_start);
+  out(m, Port::crtc_data, ch & 0x3F);
+  out(m, Port::crtc_address, Crtc::cursor_end);
+  out(m, Port::crtc_data, cl & 0x1F);
 }
 
 }  // namespace
@@ -108,8 +111,7 @@ void bios_video_service(Machine& m, BiosRegisters& r) {
   }
 }
 
-void bios_timer_interrupt() {
-  Machine& m = current_machine();
+void bios_timer_interrupt(Machine& m) {
   uint32_t count = static_cast<uint32_t>(read_word(m, bda_timer_count)) |
                    static_cast<uint32_t>(read_word(m, bda_timer_count + 2)) << 16;
   // 1800B0h ticks of 65536 / 1193182 s make a day.
@@ -119,19 +121,19 @@ void bios_timer_interrupt() {
   }
   write_word(m, bda_timer_count, static_cast<uint16_t>(count));
   write_word(m, bda_timer_count + 2, static_cast<uint16_t>(count >> 16));
-  out(m, 0x20, 0x20);
+  out(m, Port::pic_command, pic_end_of_interrupt);
 }
 
 void bios_power_on(Machine& m) {
   // Timer channel 0: the rate generator at 65536, 18.2 interrupts a second; channel 2: the beep's
   // square wave, 1193182 / 1331 Hz, gated off.
-  out(m, 0x43, 0x34);
-  out(m, 0x40, 0x00);
-  out(m, 0x40, 0x00);
-  out(m, 0x43, 0xB6);
-  out(m, 0x42, 0x33);
-  out(m, 0x42, 0x05);
-  m.dos_set_vector(0x08, bios_timer_interrupt);
+  out(m, Port::pit_mode_control, 0x34);
+  out(m, Port::pit_channel0, 0x00);
+  out(m, Port::pit_channel0, 0x00);
+  out(m, Port::pit_mode_control, 0xB6);
+  out(m, Port::pit_channel2, 0x33);
+  out(m, Port::pit_channel2, 0x05);
+  m.dos_set_vector(0x08, InterruptVector{nullptr, bios_timer_interrupt});
   BiosRegisters r;
   r.ah = 0x00;
   r.al = 0x03;

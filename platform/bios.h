@@ -17,7 +17,7 @@ void bios_video_service(Machine& machine, BiosRegisters& registers);
 
 // The BIOS's INT 8: counts the time of day at 0040:006Ch (wrapping after 24 hours into the flag
 // at 0040:0070h) and sends its end of interrupt.
-void bios_timer_interrupt();
+void bios_timer_interrupt(Machine& machine);
 
 // BIOS data area places used here.
 inline constexpr uint32_t bda_video_mode = 0x449;

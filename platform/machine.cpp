@@ -4,121 +4,221 @@
 #include <limits>
 
 #include "platform/bios.h"
+#include "platform/program_binding.h"
+#include "platform/registers.h"
 
 namespace {
-thread_local Machine* running_machine = nullptr;
 
 uint32_t physical_address(FarAddress a) {
   return (static_cast<uint32_t>(a.segment) * 16 + a.offset) & 0xFFFFF;
 }
 constexpr uint32_t ram_end = 0xA0000;
 constexpr uint32_t vga_window_end = 0xC0000;
+constexpr MachineTime never = std::numeric_limits<MachineTime>::max();
+
+MachineTime pit_clock_to_units(uint64_t pit_clock) {
+  return pit_clock == std::numeric_limits<uint64_t>::max() ? never
+                                                           : pit_clock * units_per_pit_clock;
+}
+
 }  // namespace
 
-Machine::Machine(MachineHost* host)
-    : host_(host != nullptr ? host : &no_host_),
-      next_retrace_(Vga::next_retrace_start(0)),
-      next_timer_edge_(std::numeric_limits<MachineTime>::max()),
+Machine::Machine()
+    : next_retrace_(Vga::next_retrace_start(0)),
+      next_timer_edge_(never),
       next_event_(next_retrace_),
-      ram_(ram_end, 0) {
+      ram_(ram_end, 0),
+      frame_(std::make_unique<Frame>()) {
   bios_power_on(*this);
 }
 
-ProgramRun::ProgramRun(Machine& machine) : previous_(running_machine) {
-  running_machine = &machine;
+Machine::~Machine() = default;
+
+// --- the program and the steps ---
+
+void Machine::load_program(std::function<int()> program) {
+  program_ = std::move(program);
+  fiber_ = std::make_unique<Fiber>(program_main, this);
 }
-ProgramRun::~ProgramRun() {
-  running_machine = previous_;
+
+void Machine::program_main(void* machine) {
+  Machine& m = *static_cast<Machine*>(machine);
+  m.exit_code_ = m.program_();
+  m.program_ended_ = true;
 }
-Machine& current_machine() {
-  return *running_machine;
+
+Machine::StepEnd Machine::step(MachineTime deadline, bool to_frame, bool to_status_check) {
+  if (program_ended_ || !fiber_) return StepEnd::program_ended;
+  // A goal already behind: nothing runs, unless the program waits for a key that has come.
+  if (now_ >= deadline && !(waiting_for_key_ && keys_waiting() > 0)) return StepEnd::reached;
+  deadline_ = deadline;
+  stop_at_frame_ = to_frame;
+  stop_at_status_check_ = to_status_check;
+  stop_requested_ = false;
+  step_end_ = StepEnd::reached;
+  {
+    const ProgramBinding binding(*this);
+    stepping_ = true;
+    fiber_->resume();
+    stepping_ = false;
+  }
+  stop_at_frame_ = false;
+  stop_at_status_check_ = false;
+  stop_requested_ = false;
+  return program_ended_ ? StepEnd::program_ended : step_end_;
+}
+
+void Machine::suspend(StepEnd why) {
+  step_end_ = why;
+  fiber_->suspend();
+}
+
+Machine::StepEnd Machine::run_until(MachineTime time) {
+  return step(time, false, false);
+}
+
+Machine::StepEnd Machine::run_to_next_frame() {
+  return step(never, true, false);
+}
+
+Machine::StepEnd Machine::run_to_status_check() {
+  return step(never, false, true);
+}
+
+Machine::StepEnd Machine::run() {
+  return step(never, false, false);
+}
+
+// --- observers ---
+
+void Machine::attach(MachineObserver& observer, Subscription s) {
+  if (s.frames || s.pictures) frame_observers_.push_back(&observer);
+  if (s.pictures) picture_observers_.push_back(&observer);
+  if (s.speaker) {
+    speaker_observers_.push_back(&observer);
+    if (speaker_observers_.size() == 1) listen_to_speaker(true);
+  }
+  if (s.ports) port_observers_.push_back(&observer);
+  if (s.console) console_observers_.push_back(&observer);
+  if (s.status_checks) status_check_observers_.push_back(&observer);
+}
+
+void Machine::detach(MachineObserver& observer) {
+  std::erase(frame_observers_, &observer);
+  std::erase(picture_observers_, &observer);
+  if (std::erase(speaker_observers_, &observer) > 0 && speaker_observers_.empty()) {
+    listen_to_speaker(false);
+  }
+  std::erase(port_observers_, &observer);
+  std::erase(console_observers_, &observer);
+  std::erase(status_check_observers_, &observer);
+}
+
+void Machine::listen_to_speaker(bool listen) {
+  if (!listen) return speaker_.listen(nullptr, now_);
+  speaker_.listen(
+      [this](uint64_t pit_clock, bool on) {
+        for (MachineObserver* o : speaker_observers_) o->on_speaker(pit_clock, on);
+      },
+      now_);
 }
 
 // --- events and interrupts ---
 
+void Machine::boundary() {
+  if (now_ >= next_event_) run_events();
+  if (stepping_ && (now_ >= deadline_ || stop_requested_)) suspend(StepEnd::reached);
+  take_pending_interrupt();
+}
+
 void Machine::sync() {
   if (now_ >= next_event_) run_events();
-  // The 8259 passes IRQ 0's request on only while it is unmasked and not already in service.
-  if (irq0_requested_ && (interrupt_mask_ & 0x01) == 0 && interrupt_flag_ && !irq0_in_service_) {
-    take_interrupt();
-  }
+  take_pending_interrupt();
 }
 
-void Machine::run_events() {
-  while (now_ >= next_event_) {
-    if (next_retrace_ <= next_timer_edge_) {
-      // The start of the vertical retrace: the adapter forms the next frame from its state now.
-      frame_state_ = vga_.begin_retrace();
-      compose_fast(frame_state_, vga_.text_memory(), frame_);
-      ++frames_composed_;
-      next_retrace_ += units_per_frame;
-      // Every speaker edge up to now has been heard before the host takes the frame, so that
-      // sound rendered up to the frame's time is complete.
-      if (!speaker_listeners_.empty()) pit_.channel2_output(pit_clock());
-      host_->frame_ready(*this, frame_);
-    } else {
-      // A rising edge of timer channel 0: the 8259 latches a request on IRQ 0, masked or not;
-      // the mask only holds it back from the CPU.
-      irq0_requested_ = true;
-      const uint64_t edge_clock = next_timer_edge_ / units_per_pit_clock;
-      next_timer_edge_ = pit_.next_timer_edge(edge_clock + 1);
-      if (next_timer_edge_ != std::numeric_limits<MachineTime>::max()) {
-        next_timer_edge_ *= units_per_pit_clock;
-      }
-    }
-    next_event_ = std::min(next_retrace_, next_timer_edge_);
-  }
-}
-
-void Machine::reschedule_timer() {
-  const uint64_t edge = pit_.next_timer_edge(pit_clock() + 1);
-  next_timer_edge_ =
-      edge == std::numeric_limits<uint64_t>::max() ? edge : edge * units_per_pit_clock;
-  next_event_ = std::min(next_retrace_, next_timer_edge_);
-}
-
-void Machine::take_interrupt() {
+void Machine::take_pending_interrupt() {
+  if (!interrupt_flag_ || !pic_.irq0_pending()) return;
   // INT 8 through the vector, with interrupts disabled until the handler's IRET.
-  irq0_requested_ = false;
-  irq0_in_service_ = true;
+  pic_.acknowledge_irq0();
   interrupt_flag_ = false;
   const AccessSource interrupted = source_;
   source_ = AccessSource::irq;
   now_ += interrupt_units;
-  if (vectors_[8] != nullptr) {
-    const ProgramRun on_this_machine(*this);
-    vectors_[8]();
+  const InterruptVector vector = dos_.vector(8);
+  if (vector.bios != nullptr) {
+    vector.bios(*this);
+  } else if (vector.program != nullptr) {
+    const ProgramBinding binding(*this);
+    vector.program();
   }
   source_ = interrupted;
   interrupt_flag_ = true;
 }
 
+void Machine::run_events() {
+  while (now_ >= next_event_) {
+    if (next_retrace_ <= next_timer_edge_) {
+      retrace();
+    } else {
+      timer_edge();
+    }
+    next_event_ = std::min(next_retrace_, next_timer_edge_);
+  }
+}
+
+void Machine::retrace() {
+  // The start of the vertical retrace: the adapter forms the next frame from its state now.
+  const MachineTime at = next_retrace_;
+  next_retrace_ += units_per_frame;
+  frame_state_ = vga_.begin_retrace();
+  const bool wanted = !picture_observers_.empty();
+  if (wanted) {
+    compose_fast(frame_state_, vga_.text_memory(), *frame_);
+    ++frames_composed_;
+  }
+  // Every speaker edge up to now has been told before the frame, so that sound rendered up to
+  // the frame's moment is complete.
+  if (speaker_.listened()) speaker_.catch_up(now_);
+  const RetraceFrame frame{retraces_++, at, frame_state_, vga_.text_memory(),
+                           wanted ? frame_.get() : nullptr};
+  for (MachineObserver* o : frame_observers_) o->on_frame(frame);
+  if (stop_at_frame_) stop_requested_ = true;
+}
+
+void Machine::timer_edge() {
+  // A rising edge of timer channel 0 raises IRQ 0.
+  pic_.request_irq0();
+  const uint64_t edge_clock = next_timer_edge_ / units_per_pit_clock;
+  next_timer_edge_ = pit_clock_to_units(pit_.timer_edge_at_or_after(edge_clock + 1));
+}
+
+void Machine::reschedule_timer() {
+  next_timer_edge_ = pit_clock_to_units(pit_.timer_edge_at_or_after(pit_clock() + 1));
+  next_event_ = std::min(next_retrace_, next_timer_edge_);
+}
+
 // --- the bus ---
 
-void Machine::record(AccessKind kind, uint16_t port, uint16_t value, AccessSource source) {
-  if (recorder_) recorder_(PortAccess{pass(), source, kind, port, value});
+void Machine::tell_port_access(AccessKind kind, uint16_t port, uint16_t value,
+                               AccessSource source) {
+  const PortAccess access{now_, source, kind, port, value};
+  for (MachineObserver* o : port_observers_) o->on_port_access(access);
 }
 
 void Machine::write_port(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x20:  // 8259 command: a non-specific end of interrupt clears IRQ 0's in-service bit
-      if ((value & 0xE0) == 0x20) irq0_in_service_ = false;
+    case Port::pic_command:
+    case Port::pic_mask:
+      pic_.write_port(port, value);
       break;
-    case 0x21:
-      interrupt_mask_ = value;
-      break;
-    case 0x40:
-    case 0x42:
-    case 0x43:
+    case Port::pit_channel0:
+    case Port::pit_channel2:
+    case Port::pit_mode_control:
       pit_.write_port(port, value, pit_clock());
       reschedule_timer();
       break;
-    case 0x61:  // system control port B: bit 0 gates timer channel 2, bit 1 drives the speaker
-      // Channel 2's edges up to now reach the speaker through bit 1 as it was until now.
-      pit_.channel2_output(pit_clock());
-      port61_ = value;
-      pit_.set_channel2_gate((value & 0x01) != 0, pit_clock());
-      update_speaker();
+    case Port::system_control_b:
+      speaker_.write_port(value, now_);
       break;
     default:
       if ((port >= 0x3C0 && port <= 0x3CF) || (port >= 0x3D4 && port <= 0x3DA)) {
@@ -129,19 +229,14 @@ void Machine::write_port(uint16_t port, uint8_t value) {
 
 uint8_t Machine::read_port(uint16_t port) {
   switch (port) {
-    case 0x20:
-      return irq0_in_service_ ? 0x01 : 0x00;  // in-service register
-    case 0x21:
-      return interrupt_mask_;
-    case 0x40:
-    case 0x42:
+    case Port::pic_command:
+    case Port::pic_mask:
+      return pic_.read_port(port);
+    case Port::pit_channel0:
+    case Port::pit_channel2:
       return pit_.read_port(port, pit_clock());
-    case 0x61: {
-      // Bit 4 toggles with every memory refresh (15 us); bit 5 is timer channel 2's output.
-      const bool refresh = (now_ / (15 * units_per_second / 1000000)) & 1;
-      const bool out2 = pit_.channel2_output(pit_clock());
-      return static_cast<uint8_t>((port61_ & 0xCF) | (refresh ? 0x10 : 0) | (out2 ? 0x20 : 0));
-    }
+    case Port::system_control_b:
+      return speaker_.read_port(now_);
     default:
       if ((port >= 0x3C0 && port <= 0x3CF) || (port >= 0x3D4 && port <= 0x3DA)) {
         return vga_.read_port(port, now_);
@@ -150,44 +245,27 @@ uint8_t Machine::read_port(uint16_t port) {
   }
 }
 
-void Machine::update_speaker() {
-  speaker_drive(pit_clock(), pit_.channel2_output(pit_clock()));
-}
-
-uint32_t Machine::add_speaker_listener(SpeakerListener listener) {
-  if (speaker_listeners_.empty()) {
-    speaker_on_ = (port61_ & 0x02) != 0 && pit_.channel2_output(pit_clock());
-    pit_.set_channel2_listener([this](uint64_t clock, bool high) { speaker_drive(clock, high); });
-  }
-  speaker_listeners_.emplace_back(next_speaker_listener_, std::move(listener));
-  return next_speaker_listener_++;
-}
-
-void Machine::remove_speaker_listener(uint32_t handle) {
-  std::erase_if(speaker_listeners_, [handle](const auto& l) { return l.first == handle; });
-  if (speaker_listeners_.empty()) pit_.set_channel2_listener(nullptr);
-}
-
-void Machine::speaker_drive(uint64_t clock, bool channel2_high) {
-  const bool on = (port61_ & 0x02) != 0 && channel2_high;
-  if (on == speaker_on_) return;
-  speaker_on_ = on;
-  for (const auto& [handle, listener] : speaker_listeners_) listener(clock, on);
-}
-
-void Machine::bus_out(uint16_t port, uint8_t value, AccessSource source) {
-  sync();
-  record(AccessKind::out, port, value, source);
+void Machine::port_out(uint16_t port, uint8_t value, AccessSource source) {
+  if (!port_observers_.empty()) tell_port_access(AccessKind::out, port, value, source);
   write_port(port, value);
   now_ += port_access_units;
 }
 
-uint8_t Machine::bus_in(uint16_t port, AccessSource source) {
-  sync();
+uint8_t Machine::port_in(uint16_t port, AccessSource source) {
   const uint8_t value = read_port(port);
-  if (recorder_) record(AccessKind::in, port, value, source);
+  if (!port_observers_.empty()) tell_port_access(AccessKind::in, port, value, source);
   now_ += port_access_units;
   return value;
+}
+
+void Machine::bus_out(uint16_t port, uint8_t value, AccessSource source) {
+  sync();
+  port_out(port, value, source);
+}
+
+uint8_t Machine::bus_in(uint16_t port, AccessSource source) {
+  sync();
+  return port_in(port, source);
 }
 
 void Machine::bus_write(uint32_t physical, uint8_t value) {
@@ -229,59 +307,62 @@ void Machine::spend(MachineTime units) {
 // --- the program's operations ---
 
 void Machine::out_byte(uint16_t port, uint8_t value) {
-  bus_out(port, value, source_);
+  boundary();
+  port_out(port, value, source_);
 }
 
 uint8_t Machine::in_byte(uint16_t port) {
-  return bus_in(port, source_);
+  boundary();
+  return port_in(port, source_);
 }
 
 void Machine::out_word(uint16_t port, uint16_t value) {
-  sync();
-  record(AccessKind::outw, port, value, source_);
+  boundary();
+  if (!port_observers_.empty()) tell_port_access(AccessKind::outw, port, value, source_);
   write_port(port, static_cast<uint8_t>(value));
   write_port(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
   now_ += port_access_units;
 }
 
 uint8_t Machine::read_memory(FarAddress address) {
-  sync();
+  boundary();
   return bus_read(physical_address(address));
 }
 
 void Machine::write_memory(FarAddress address, uint8_t value) {
-  sync();
+  boundary();
   bus_write(physical_address(address), value);
 }
 
 void Machine::copy_to_memory(FarAddress destination, const uint8_t* source, uint16_t count) {
   // REP MOVSB: an interrupt may come between any two bytes.
   for (uint16_t i = 0; i < count; ++i) {
-    sync();
+    boundary();
     bus_write(physical_address(destination + i), source[i]);
   }
 }
 
 void Machine::cli() {
-  sync();
+  boundary();
   interrupt_flag_ = false;
 }
 
 void Machine::sti() {
-  sync();
+  boundary();
   interrupt_flag_ = true;
 }
 
 void Machine::idle_until(MachineTime time) {
-  sync();
+  boundary();
+  // HLT again after each event or interrupt: each return to the loop is a boundary.
   while (now_ < time) {
     now_ = std::min(time, next_event_);
-    sync();
+    boundary();
   }
 }
 
 BiosRegisters Machine::video_bios(BiosRegisters registers) {
-  sync();
+  boundary();
   const AccessSource caller = source_;
   source_ = AccessSource::bios;
   now_ += service_call_units;
@@ -291,51 +372,49 @@ BiosRegisters Machine::video_bios(BiosRegisters registers) {
 }
 
 bool Machine::dos_key_waiting() {
-  sync();
+  boundary();
   now_ += service_call_units;
-  ++status_checks_;
-  host_->console_status_check(*this, pass());
-  return !keyboard_.empty();
+  for (MachineObserver* o : status_check_observers_) o->on_status_check(*this);
+  // A step to this check returns before it answers: a key pushed then is seen here.
+  if (stepping_ && (stop_requested_ || stop_at_status_check_)) suspend(StepEnd::reached);
+  return dos_.keys_waiting() > 0;
 }
 
 uint8_t Machine::dos_read_key() {
-  sync();
+  boundary();
   now_ += service_call_units;
-  if (keyboard_.empty()) {
-    const std::optional<uint8_t> key = host_->wait_for_key(*this);
-    // With no keyboard left to ask, standard input is at its end: DOS gives ^Z.
-    return key.value_or(0x1A);
+  for (;;) {
+    if (const std::optional<uint8_t> key = dos_.take_key()) return *key;
+    // With nobody to wait for (no step runs, or the input has ended) standard input is at its
+    // end, and DOS gives ^Z.
+    if (dos_.input_ended() || !stepping_) return end_of_input_character;
+    waiting_for_key_ = true;
+    suspend(StepEnd::key_wait);
+    waiting_for_key_ = false;
   }
-  const uint8_t key = keyboard_.front();
-  keyboard_.pop_front();
-  return key;
 }
 
 void Machine::dos_write(const char* text) {
-  sync();
+  boundary();
   now_ += service_call_units;
   // The host's line ending is a line feed, so the text goes out as it is.
-  host_->console_output(text);
+  for (MachineObserver* o : console_observers_) o->on_console_output(text);
 }
 
-InterruptHandler Machine::dos_get_vector(uint8_t number) {
-  sync();
+InterruptVector Machine::dos_get_vector(uint8_t number) {
+  boundary();
   now_ += service_call_units;
-  return vectors_[number];
+  return dos_.vector(number);
 }
 
-void Machine::dos_set_vector(uint8_t number, InterruptHandler handler) {
-  sync();
+void Machine::dos_set_vector(uint8_t number, InterruptVector vector) {
+  boundary();
   now_ += service_call_units;
-  vectors_[number] = handler;
+  dos_.set_vector(number, vector);
 }
 
 void Machine::compose_now(Frame& frame) const {
   compose_fast(vga_.display_state(), vga_.text_memory(), frame);
-}
-
-CellView Machine::last_frame_cells() const {
-  return compose_cells(frame_state_, vga_.text_memory());
 }
 
 CellView Machine::cells_now() const {

@@ -1,6 +1,14 @@
-// The emulated PC: the bus (I/O ports and the first megabyte of memory), the VGA, the 8253 timer,
-// the 8259's IRQ 0, port 61h and the speaker, the CPU's interrupt flag and interrupt delivery,
-// the video BIOS and DOS services, and the one virtual clock that all of them follow.
+// The emulated PC: the scheduler of its one virtual clock, the bus (I/O ports and the first
+// megabyte of memory), and the program running on a stack of its own. The devices live in their
+// own rooms: the VGA (vga.h), the 8253 (pit.h), the 8259 (pic.h), port 61h and the speaker
+// (speaker.h), the DOS services' keyboard and vectors (dos.h), the BIOS (bios.h).
+//
+// The host steps the machine: run until a virtual time, to the next frame, to the next console
+// status check, or to the end. The program (demo_main and everything it calls) runs on its own
+// fiber; a step returns at a platform-operation boundary once its goal is reached, earlier when
+// the program waits for a key that is not there, or when the program has ended. Nothing here
+// blocks, sleeps or looks at the real computer: pacing, input and output are the host's,
+// between steps, and what the machine produces goes to its observers (observer.h).
 //
 // The bus. Ports: 20h-21h (8259), 40h-43h (8253), 61h (system control port B), 3C0h-3CFh and
 // 3D4h-3DAh (VGA). A read of any other port gives FFh and a write to it is ignored. Memory:
@@ -8,67 +16,75 @@
 // it), and ROM above that, which reads FFh and ignores writes.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/fiber.h"
 #include "platform/frame.h"
+#include "platform/observer.h"
+#include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/program_api.h"
+#include "platform/speaker.h"
 #include "platform/vga.h"
-
-// Who made a bus access: the program's own code, a video BIOS service, or an interrupt handler.
-enum class AccessSource : uint8_t { main, bios, irq };
-enum class AccessKind : uint8_t { in, out, outw };
-
-struct PortAccess {
-  int32_t pass;  // the show's pass (see Machine::pass)
-  AccessSource source;
-  AccessKind kind;
-  uint16_t port;
-  uint16_t value;
-  bool operator==(const PortAccess&) const = default;
-};
-
-class Machine;
-
-// What a front-end attaches to the machine. Every call comes on the machine's own thread, at a
-// moment of virtual time.
-class MachineHost {
- public:
-  virtual ~MachineHost() = default;
-  // A frame composed at the start of a vertical retrace.
-  virtual void frame_ready(Machine& machine, const Frame& frame) {
-    (void)machine;
-    (void)frame;
-  }
-  // INT 21h function 0Bh is about to answer: the check that begins pass `pass`. A host may put
-  // keys into the keyboard buffer here.
-  virtual void console_status_check(Machine& machine, int32_t pass) {
-    (void)machine;
-    (void)pass;
-  }
-  // Text the program wrote to standard output, line endings already the host's.
-  virtual void console_output(std::string_view text) { (void)text; }
-  // INT 21h function 08h found the buffer empty: wait for a key; nullopt if none will come.
-  virtual std::optional<uint8_t> wait_for_key(Machine& machine) {
-    (void)machine;
-    return std::nullopt;
-  }
-};
 
 class Machine {
  public:
   // Powers on: the BIOS's POST sets the timer, the speaker's channel, the vectors, and mode 3.
-  explicit Machine(MachineHost* host = nullptr);
+  Machine();
+  ~Machine();
+  // The devices and the program's stack point into the machine: it stays where it was made.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  Machine(Machine&&) = delete;
+  Machine& operator=(Machine&&) = delete;
 
-  // --- the program's operations (see program_api.h), each at the current virtual time ---
+  // --- the program and the steps ---
+
+  // Loads the program: it starts at the next step, on its own stack, and what it returns is its
+  // exit code. One program per machine.
+  void load_program(std::function<int()> program);
+
+  // Why a step returned.
+  enum class StepEnd : uint8_t {
+    reached,        // its goal: the time, the frame, the status check, or an observer's stop()
+    key_wait,       // INT 21h 08h found no key: push one or end the input, then step again
+    program_ended,  // the program has returned (exit_code()); so does every step after
+  };
+  // Runs to the first platform-operation boundary at or after `time`. All events due by then
+  // (retraces, timer edges) have run when it returns.
+  StepEnd run_until(MachineTime time);
+  // Runs to the boundary right after the next vertical retrace, whose frame has been told.
+  StepEnd run_to_next_frame();
+  // Runs to the next console status check (INT 21h 0Bh) and returns before it answers.
+  StepEnd run_to_status_check();
+  // Runs until the program ends, waits for a key, or an observer calls stop().
+  StepEnd run();
+  // From an observer: the step returns at the next boundary (at a status check, before it
+  // answers).
+  void stop() { stop_requested_ = true; }
+  bool program_ended() const { return program_ended_; }
+  int exit_code() const { return exit_code_; }
+  // The program is in INT 21h 08h with no key: virtual time stands still until one comes.
+  bool waiting_for_key() const { return waiting_for_key_; }
+
+  // --- the keyboard (standard input) ---
+  void push_key(uint8_t character) { dos_.push_key(character); }
+  size_t keys_waiting() const { return dos_.keys_waiting(); }
+  // No more keys will come: a read of an empty buffer gives ^Z.
+  void end_input() { dos_.end_input(); }
+
+  // --- observers ---
+  // Until detached; an observer is attached once, and never detached while it is being told.
+  void attach(MachineObserver& observer, Subscription subscription);
+  void detach(MachineObserver& observer);
+
+  // --- the program's operations (see program_api.h), each at the current virtual time; each
+  // is a point at which an interrupt may be taken and a step may end ---
   void out_byte(uint16_t port, uint8_t value);
   uint8_t in_byte(uint16_t port);
   void out_word(uint16_t port, uint16_t value);
@@ -79,8 +95,8 @@ class Machine {
   bool dos_key_waiting();
   uint8_t dos_read_key();
   void dos_write(const char* text);
-  InterruptHandler dos_get_vector(uint8_t number);
-  void dos_set_vector(uint8_t number, InterruptHandler handler);
+  InterruptVector dos_get_vector(uint8_t number);
+  void dos_set_vector(uint8_t number, InterruptVector vector);
   void cli();
   void sti();
   // HLT until `time`: the clock runs on and interrupts are taken as they come.
@@ -89,40 +105,26 @@ class Machine {
   // --- for hosts and tests ---
   MachineTime now() const { return now_; }
   uint64_t pit_clock() const { return now_ / units_per_pit_clock; }
-  // The pass the show is in: the number of console status checks so far, minus one (-1 before
-  // the first; every pass of the frame loop begins with one).
-  int32_t pass() const { return status_checks_ - 1; }
-  void push_key(uint8_t character) { keyboard_.push_back(character); }
-  size_t keys_waiting() const { return keyboard_.size(); }
   bool interrupts_enabled() const { return interrupt_flag_; }
   // The picture as the display stands now: the frame that the next retrace will show.
   void compose_now(Frame& frame) const;
   CellView cells_now() const;
-  // The cell view of the frame last composed, from the display state of its retrace.
-  CellView last_frame_cells() const;
+  // Retraces so far, and pictures composed at them (only while an observer wants pictures).
+  uint64_t retraces() const { return retraces_; }
   uint64_t frames_composed() const { return frames_composed_; }
-
-  // Every port access, in order, while a recorder is set.
-  void set_port_recorder(std::function<void(const PortAccess&)> recorder) {
-    recorder_ = std::move(recorder);
-  }
-  // Every change of the speaker's drive (PIT channel 2's output AND port 61h bit 1), in time
-  // order; all changes up to a frame's time have been told before frame_ready.
-  // With no listener, channel 2 is not run edge by edge. Returns a handle for removing it.
-  using SpeakerListener = std::function<void(uint64_t pit_clock, bool on)>;
-  uint32_t add_speaker_listener(SpeakerListener listener);
-  void remove_speaker_listener(uint32_t handle);
 
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
   Pit& pit() { return pit_; }
+  const Pic& pic() const { return pic_; }
+  const Speaker& speaker() const { return speaker_; }
   uint8_t ram(uint32_t physical) const { return ram_[physical]; }
-  uint8_t port61() const { return port61_; }
-  bool irq0_in_service() const { return irq0_in_service_; }
+  InterruptVector vector(uint8_t number) const { return dos_.vector(number); }
 
-  // Bus accesses made by the platform's own services, as the given source. The memory ones run
-  // the events due (retraces, timer edges) but take no interrupt: only port accesses and the
-  // program's operations are points of interruption.
+  // --- the bus, for the BIOS's own services ---
+  // Accesses as the given source. Port accesses take a pending interrupt first; the memory ones
+  // run the events due but take no interrupt. None of them ends a step: only the program's
+  // operations do.
   void bus_out(uint16_t port, uint8_t value, AccessSource source);
   uint8_t bus_in(uint16_t port, AccessSource source);
   void bus_write(uint32_t physical, uint8_t value);
@@ -132,19 +134,26 @@ class Machine {
   AccessSource source() const { return source_; }
 
  private:
-  // Runs every event due by now (retraces, timer edges), then takes a pending interrupt.
+  static void program_main(void* machine);
+  StepEnd step(MachineTime deadline, bool to_frame, bool to_status_check);
+  void suspend(StepEnd why);
+  // The start of a program's operation: due events, the end of a step, a pending interrupt.
+  void boundary();
+  // The same for the BIOS's accesses, which end no step.
   void sync();
   void run_events();
-  void take_interrupt();
+  void retrace();
+  void timer_edge();
+  void take_pending_interrupt();
   void reschedule_timer();
-  void record(AccessKind kind, uint16_t port, uint16_t value, AccessSource source);
+  void tell_port_access(AccessKind kind, uint16_t port, uint16_t value, AccessSource source);
+  // One port access, with no boundary or interrupt before it.
+  void port_out(uint16_t port, uint8_t value, AccessSource source);
+  uint8_t port_in(uint16_t port, AccessSource source);
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
-  void update_speaker();
-  void speaker_drive(uint64_t pit_clock, bool channel2_high);
+  void listen_to_speaker(bool listen);
 
-  MachineHost* host_;
-  MachineHost no_host_;
   MachineTime now_ = 0;
   MachineTime next_retrace_;
   MachineTime next_timer_edge_;
@@ -153,37 +162,35 @@ class Machine {
   std::vector<uint8_t> ram_;
   Vga vga_;
   Pit pit_;
-  Frame frame_;
+  Pic pic_;
+  Speaker speaker_{pit_};
+  Dos dos_;
+  bool interrupt_flag_ = true;
+  AccessSource source_ = AccessSource::main;
+
+  // The frame of the latest retrace, composed only while someone wants pictures.
+  std::unique_ptr<Frame> frame_;
   DisplayState frame_state_;
+  uint64_t retraces_ = 0;
   uint64_t frames_composed_ = 0;
 
-  // 8259: IRQ 0's request and in-service bits, the mask register (which holds a latched request
-  // back until it is unmasked).
-  bool irq0_requested_ = false;
-  bool irq0_in_service_ = false;
-  uint8_t interrupt_mask_ = 0;
-  bool interrupt_flag_ = true;
-  uint8_t port61_ = 0;
-  bool speaker_on_ = false;
+  std::vector<MachineObserver*> frame_observers_;
+  std::vector<MachineObserver*> picture_observers_;  // those of the frames that want pictures
+  std::vector<MachineObserver*> speaker_observers_;
+  std::vector<MachineObserver*> port_observers_;
+  std::vector<MachineObserver*> console_observers_;
+  std::vector<MachineObserver*> status_check_observers_;
 
-  std::array<InterruptHandler, 256> vectors_{};
-  std::deque<uint8_t> keyboard_;
-  int32_t status_checks_ = 0;
-  AccessSource source_ = AccessSource::main;
-  std::function<void(const PortAccess&)> recorder_;
-  std::vector<std::pair<uint32_t, SpeakerListener>> speaker_listeners_;
-  uint32_t next_speaker_listener_ = 0;
+  // The program and where the current step ends.
+  std::function<int()> program_;
+  std::unique_ptr<Fiber> fiber_;
+  bool stepping_ = false;  // the program's fiber runs a step now
+  MachineTime deadline_ = 0;
+  bool stop_at_frame_ = false;
+  bool stop_at_status_check_ = false;
+  bool stop_requested_ = false;
+  StepEnd step_end_ = StepEnd::reached;
+  bool waiting_for_key_ = false;
+  bool program_ended_ = false;
+  int exit_code_ = 0;
 };
-
-// The machine the program's operations reach, while a program runs on it.
-class ProgramRun {
- public:
-  explicit ProgramRun(Machine& machine);
-  ~ProgramRun();
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
-
- private:
-  Machine* previous_;
-};
-Machine& current_machine();

@@ -2,202 +2,231 @@
 
 #include <limits>
 
+#include "platform/registers.h"
+
 namespace {
 uint32_t effective(uint32_t count) {
   return count == 1 ? 2 : count;
 }
 }  // namespace
 
-Pit::Pit() = default;
+// --- what the processor sees ---
 
-uint64_t Pit::next_timer_edge(uint64_t pit_clock) const {
-  const Channel& c = channels_[0];
-  if (!c.counting) return std::numeric_limits<uint64_t>::max();
-  uint64_t start = c.start;
-  uint64_t period = effective(c.count);
-  if (c.pending != 0 && pit_clock > c.pending_at) {
-    start = c.pending_at;
-    period = effective(c.pending);
+void Pit::CountRegister::program(uint8_t control) {
+  // A mode byte stops the count until a new one is written.
+  access = (control >> 4) & 3;
+  mode = (control >> 1) & 7;
+  high_byte_next = false;
+  read_high_next = false;
+  latched = false;
+}
+
+void Pit::CountRegister::latch_count(uint16_t value) {
+  latch = value;
+  latched = true;
+  read_high_next = false;
+}
+
+std::optional<uint32_t> Pit::CountRegister::write(uint8_t value) {
+  uint32_t count = 0;
+  switch (access) {
+    case 1:
+      count = value;
+      break;
+    case 2:
+      count = static_cast<uint32_t>(value) << 8;
+      break;
+    default:
+      high_byte_next = !high_byte_next;
+      if (high_byte_next) {
+        low_byte = value;
+        return std::nullopt;
+      }
+      count = static_cast<uint32_t>(value) << 8 | low_byte;
+  }
+  return count == 0 ? 65536 : count;
+}
+
+uint8_t Pit::CountRegister::read(uint16_t value) {
+  switch (access) {
+    case 1:
+      latched = false;
+      return static_cast<uint8_t>(value);
+    case 2:
+      latched = false;
+      return static_cast<uint8_t>(value >> 8);
+    default: {
+      const bool high = read_high_next;
+      read_high_next = !read_high_next;
+      if (high) latched = false;
+      return static_cast<uint8_t>(high ? value >> 8 : value);
+    }
+  }
+}
+
+// --- the ports ---
+
+void Pit::write_port(uint16_t port, uint8_t value, uint64_t pit_clock) {
+  switch (port) {
+    case Port::pit_mode_control: {
+      const int channel = value >> 6;
+      const bool latch_command = ((value >> 4) & 3) == 0;
+      if (channel == 0) {
+        // A second latch command before the count is read changes nothing.
+        if (latch_command && !timer_.io.latched) timer_.io.latch_count(timer_value(pit_clock));
+        if (latch_command) return;
+        settle_timer(pit_clock);
+        timer_.io.program(value);
+        timer_.counting = false;
+        timer_.pending = 0;
+      } else if (channel == 2) {
+        if (latch_command && !speaker_.io.latched) {
+          speaker_.io.latch_count(speaker_value(pit_clock));
+        }
+        if (latch_command) return;
+        run_speaker(pit_clock);
+        speaker_.io.program(value);
+        speaker_.counting = false;
+        speaker_.pending = 0;
+        // A mode byte sets the output high.
+        if (!speaker_.output) speaker_goes(true, pit_clock);
+      }
+      return;
+    }
+    case Port::pit_channel0:
+      if (const std::optional<uint32_t> count = timer_.io.write(value)) {
+        load_timer(*count, pit_clock);
+      }
+      return;
+    case Port::pit_channel2:
+      if (const std::optional<uint32_t> count = speaker_.io.write(value)) {
+        load_speaker(*count, pit_clock);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+uint8_t Pit::read_port(uint16_t port, uint64_t pit_clock) {
+  if (port == Port::pit_channel0) {
+    return timer_.io.read(timer_.io.latched ? timer_.io.latch : timer_value(pit_clock));
+  }
+  if (port == Port::pit_channel2) {
+    return speaker_.io.read(speaker_.io.latched ? speaker_.io.latch : speaker_value(pit_clock));
+  }
+  return 0xFF;
+}
+
+// --- channel 0 ---
+
+uint64_t Pit::timer_edge_at_or_after(uint64_t pit_clock) const {
+  if (!timer_.counting) return std::numeric_limits<uint64_t>::max();
+  uint64_t start = timer_.start;
+  uint64_t period = effective(timer_.count);
+  if (timer_.pending != 0 && pit_clock > timer_.pending_at) {
+    start = timer_.pending_at;
+    period = effective(timer_.pending);
   }
   if (pit_clock <= start) return start + period;
   const uint64_t periods = (pit_clock - start + period - 1) / period;
   return start + periods * period;
 }
 
-void Pit::settle_channel0(uint64_t pit_clock) {
-  Channel& c = channels_[0];
-  if (c.pending != 0 && pit_clock > c.pending_at) {
-    c.start = c.pending_at;
-    c.count = c.pending;
-    c.pending = 0;
+void Pit::settle_timer(uint64_t pit_clock) {
+  if (timer_.pending != 0 && pit_clock > timer_.pending_at) {
+    timer_.start = timer_.pending_at;
+    timer_.count = timer_.pending;
+    timer_.pending = 0;
   }
 }
 
-void Pit::write_port(uint16_t port, uint8_t value, uint64_t pit_clock) {
-  if (port == 0x43) {
-    const int channel = value >> 6;
-    if (channel != 0 && channel != 2) return;  // channel 1 is not modelled; 3 is read-back
-    Channel& c = channels_[channel];
-    const uint8_t access = (value >> 4) & 3;
-    if (access == 0) {  // counter latch command
-      if (!c.latched) {
-        c.latch = current_value(channel, pit_clock);
-        c.latched = true;
-        c.read_high_next = false;
-      }
-      return;
-    }
-    if (channel == 2) run_channel2(pit_clock);
-    if (channel == 0) settle_channel0(pit_clock);
-    // A mode byte stops the count and sets the output high until a count is written.
-    c.access = access;
-    c.mode = (value >> 1) & 7;
-    c.high_byte_next = false;
-    c.read_high_next = false;
-    c.latched = false;
-    c.counting = false;
-    c.pending = 0;
-    if (channel == 2 && !out2_) {
-      out2_ = true;
-      if (edge_listener_) edge_listener_(pit_clock, true);
-    }
+void Pit::load_timer(uint32_t count, uint64_t pit_clock) {
+  settle_timer(pit_clock);
+  if (timer_.counting) {
+    // A rate generator takes a new count at the end of the current period.
+    timer_.pending_at = timer_edge_at_or_after(pit_clock + 1);
+    timer_.pending = count;
     return;
   }
-  if (port == 0x40) write_count(0, value, pit_clock);
-  if (port == 0x42) write_count(2, value, pit_clock);
+  // The count is loaded on the next clock, and counting starts there.
+  timer_.count = count;
+  timer_.start = pit_clock + 1;
+  timer_.counting = true;
 }
 
-void Pit::write_count(int channel, uint8_t value, uint64_t pit_clock) {
-  Channel& c = channels_[channel];
-  switch (c.access) {
-    case 1:
-      load_count(channel, value, pit_clock);
-      break;
-    case 2:
-      load_count(channel, static_cast<uint32_t>(value) << 8, pit_clock);
-      break;
-    default:
-      if (!c.high_byte_next) {
-        c.low_byte = value;
-        c.high_byte_next = true;
-      } else {
-        c.high_byte_next = false;
-        load_count(channel, static_cast<uint32_t>(value) << 8 | c.low_byte, pit_clock);
-      }
-  }
+uint16_t Pit::timer_value(uint64_t pit_clock) {
+  if (!timer_.counting) return static_cast<uint16_t>(timer_.count);
+  settle_timer(pit_clock);
+  return static_cast<uint16_t>(timer_edge_at_or_after(pit_clock + 1) - pit_clock);
 }
 
-void Pit::load_count(int channel, uint32_t count, uint64_t pit_clock) {
-  Channel& c = channels_[channel];
-  if (count == 0) count = 65536;
-  if (channel == 0) {
-    settle_channel0(pit_clock);
-    if (c.counting) {
-      // A rate generator takes a new count at the end of the current period.
-      c.pending_at = next_timer_edge(pit_clock + 1);
-      c.pending = count;
-    } else {
-      // The count is loaded on the next clock, and counting starts there.
-      c.count = count;
-      c.start = pit_clock + 1;
-      c.counting = true;
-    }
-    return;
-  }
-  run_channel2(pit_clock);
-  if (c.counting) {
-    // A square wave takes a new count at the end of the current half-cycle.
-    c.pending = count;
-    return;
-  }
-  c.count = count;
-  c.counting = true;
-  if (gate2_) half_end2_ = pit_clock + 1 + half_cycle(true);
-}
+// --- channel 2 ---
 
-uint32_t Pit::half_cycle(bool high) const {
-  const uint32_t n = effective(channels_[2].count);
+uint32_t Pit::speaker_half_cycle(bool high) const {
+  const uint32_t n = effective(speaker_.count);
   return high ? (n + 1) / 2 : n / 2;
 }
 
-void Pit::run_channel2(uint64_t pit_clock) {
-  Channel& c = channels_[2];
-  if (c.counting && gate2_) {
-    while (half_end2_ <= pit_clock) {
-      if (!edge_listener_ && c.pending == 0) {
-        // Nobody hears the edges: whole periods leave the wave where it was.
-        const uint64_t period = effective(c.count);
-        half_end2_ += (pit_clock - half_end2_) / period * period;
-      }
-      out2_ = !out2_;
-      if (edge_listener_) edge_listener_(half_end2_, out2_);
-      if (c.pending != 0) {
-        c.count = c.pending;
-        c.pending = 0;
-      }
-      half_end2_ += half_cycle(out2_);
-    }
-  }
-  clock2_ = pit_clock;
+void Pit::speaker_goes(bool high, uint64_t pit_clock) {
+  speaker_.output = high;
+  if (listener_) listener_(pit_clock, high);
 }
 
-void Pit::set_channel2_gate(bool gate, uint64_t pit_clock) {
-  run_channel2(pit_clock);
-  if (gate == gate2_) return;
-  gate2_ = gate;
-  Channel& c = channels_[2];
-  if (!out2_) {
-    // A low gate forces the output high; a rising gate restarts the wave from its high half.
-    out2_ = true;
-    if (edge_listener_) edge_listener_(pit_clock, true);
-  }
-  if (gate && c.counting) {
+void Pit::run_speaker(uint64_t pit_clock) {
+  SpeakerChannel& c = speaker_;
+  if (!c.counting || !c.gate) return;
+  while (c.half_end <= pit_clock) {
+    if (!listener_ && c.pending == 0) {
+      // Nobody hears the edges: whole periods leave the wave where it was.
+      const uint64_t period = effective(c.count);
+      c.half_end += (pit_clock - c.half_end) / period * period;
+    }
+    speaker_goes(!c.output, c.half_end);
     if (c.pending != 0) {
       c.count = c.pending;
       c.pending = 0;
     }
-    half_end2_ = pit_clock + 1 + half_cycle(true);
+    c.half_end += speaker_half_cycle(c.output);
   }
 }
 
-bool Pit::channel2_output(uint64_t pit_clock) {
-  run_channel2(pit_clock);
-  return out2_;
+void Pit::load_speaker(uint32_t count, uint64_t pit_clock) {
+  run_speaker(pit_clock);
+  if (speaker_.counting) {
+    // A square wave takes a new count at the end of the current half-cycle.
+    speaker_.pending = count;
+    return;
+  }
+  speaker_.count = count;
+  speaker_.counting = true;
+  if (speaker_.gate) speaker_.half_end = pit_clock + 1 + speaker_half_cycle(true);
 }
 
-uint16_t Pit::current_value(int channel, uint64_t pit_clock) {
-  Channel& c = channels_[channel];
-  if (!c.counting) return static_cast<uint16_t>(c.count);
-  if (channel == 0) {
-    settle_channel0(pit_clock);
-    const uint64_t remaining = next_timer_edge(pit_clock + 1) - pit_clock;
-    return static_cast<uint16_t>(remaining);
+void Pit::set_speaker_gate(bool gate, uint64_t pit_clock) {
+  run_speaker(pit_clock);
+  if (gate == speaker_.gate) return;
+  speaker_.gate = gate;
+  // A low gate forces the output high; a rising gate restarts the wave from its high half.
+  if (!speaker_.output) speaker_goes(true, pit_clock);
+  if (gate && speaker_.counting) {
+    if (speaker_.pending != 0) {
+      speaker_.count = speaker_.pending;
+      speaker_.pending = 0;
+    }
+    speaker_.half_end = pit_clock + 1 + speaker_half_cycle(true);
   }
-  run_channel2(pit_clock);
+}
+
+bool Pit::speaker_output(uint64_t pit_clock) {
+  run_speaker(pit_clock);
+  return speaker_.output;
+}
+
+uint16_t Pit::speaker_value(uint64_t pit_clock) {
+  if (!speaker_.counting) return static_cast<uint16_t>(speaker_.count);
+  run_speaker(pit_clock);
   // A mode-3 counter counts down by two through each half-cycle.
-  const uint64_t remaining = half_end2_ > pit_clock ? half_end2_ - pit_clock : 0;
+  const uint64_t remaining = speaker_.half_end > pit_clock ? speaker_.half_end - pit_clock : 0;
   return static_cast<uint16_t>(remaining * 2);
-}
-
-uint8_t Pit::read_port(uint16_t port, uint64_t pit_clock) {
-  if (port != 0x40 && port != 0x42) return 0xFF;
-  const int channel = port == 0x40 ? 0 : 2;
-  Channel& c = channels_[channel];
-  const uint16_t value = c.latched ? c.latch : current_value(channel, pit_clock);
-  uint8_t result = 0;
-  switch (c.access) {
-    case 1:
-      result = static_cast<uint8_t>(value);
-      c.latched = false;
-      break;
-    case 2:
-      result = static_cast<uint8_t>(value >> 8);
-      c.latched = false;
-      break;
-    default:
-      result = c.read_high_next ? static_cast<uint8_t>(value >> 8) : static_cast<uint8_t>(value);
-      if (c.read_high_next) c.latched = false;
-      c.read_high_next = !c.read_high_next;
-  }
-  return result;
 }

@@ -1,47 +1,97 @@
-// The program's operations, on the machine it runs on.
+// The program's operations, on the machine bound to run it (program_binding.h). This is the one
+// place that reaches a machine without being given it.
 #include "platform/program_api.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/program_binding.h"
+
+namespace {
+
+thread_local Machine* bound_machine = nullptr;
+
+Machine& machine() {
+  if (bound_machine == nullptr) {
+    std::fputs(
+        "vgaintro: the program called a platform operation with no machine running it "
+        "(load it with Machine::load_program and step the machine, or bind one with "
+        "ProgramBinding)\n",
+        stderr);
+    std::abort();
+  }
+  return *bound_machine;
+}
+
+// The BIOS's own routines as the program sees them in the vector table: far addresses it may
+// save, put back, or call to chain to the BIOS.
+void bios_timer_entry() {
+  bios_timer_interrupt(machine());
+}
+struct BiosEntry {
+  void (*routine)(Machine&);
+  InterruptHandler entry;
+};
+constexpr BiosEntry bios_entries[] = {{bios_timer_interrupt, bios_timer_entry}};
+
+}  // namespace
+
+ProgramBinding::ProgramBinding(Machine& machine) : previous_(bound_machine) {
+  bound_machine = &machine;
+}
+ProgramBinding::~ProgramBinding() {
+  bound_machine = previous_;
+}
 
 void port_write_byte(uint16_t port, uint8_t value) {
-  current_machine().out_byte(port, value);
+  machine().out_byte(port, value);
 }
 uint8_t port_read_byte(uint16_t port) {
-  return current_machine().in_byte(port);
+  return machine().in_byte(port);
 }
 void port_write_word(uint16_t port, uint16_t value) {
-  current_machine().out_word(port, value);
+  machine().out_word(port, value);
 }
 uint8_t far_read_byte(FarAddress address) {
-  return current_machine().read_memory(address);
+  return machine().read_memory(address);
 }
 void far_write_byte(FarAddress address, uint8_t value) {
-  current_machine().write_memory(address, value);
+  machine().write_memory(address, value);
 }
 void far_copy(FarAddress destination, const uint8_t* source, uint16_t count) {
-  current_machine().copy_to_memory(destination, source, count);
+  machine().copy_to_memory(destination, source, count);
 }
 BiosRegisters video_bios_call(BiosRegisters registers) {
-  return current_machine().video_bios(registers);
+  return machine().video_bios(registers);
 }
 bool console_key_waiting() {
-  return current_machine().dos_key_waiting();
+  return machine().dos_key_waiting();
 }
 uint8_t console_read_key() {
-  return current_machine().dos_read_key();
+  return machine().dos_read_key();
 }
 void console_write(const char* text) {
-  current_machine().dos_write(text);
+  machine().dos_write(text);
 }
 InterruptHandler get_interrupt_vector(uint8_t number) {
-  return current_machine().dos_get_vector(number);
+  const InterruptVector vector = machine().dos_get_vector(number);
+  for (const BiosEntry& b : bios_entries) {
+    if (vector.bios == b.routine) return b.entry;
+  }
+  return vector.program;
 }
 void set_interrupt_vector(uint8_t number, InterruptHandler handler) {
-  current_machine().dos_set_vector(number, handler);
+  InterruptVector vector{handler, nullptr};
+  for (const BiosEntry& b : bios_entries) {
+    if (handler == b.entry) vector = {nullptr, b.routine};
+  }
+  machine().dos_set_vector(number, vector);
 }
 void disable_interrupts() {
-  current_machine().cli();
+  machine().cli();
 }
 void enable_interrupts() {
-  current_machine().sti();
+  machine().sti();
 }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 
+#include "platform/registers.h"
+
 Vga::Vga() = default;
 
 int32_t Vga::window_offset(uint32_t physical) const {
-  // Graphics Controller Miscellaneous (06h) bits 2-3: the memory map.
-  switch ((graphics_[0x06] >> 2) & 3) {
+  // Graphics Controller Miscellaneous bits 2-3: the memory map.
+  switch ((graphics_[Graphics::miscellaneous] >> 2) & 3) {
     case 0:  // A0000h, 128 KiB: the 64 KiB of text memory appear twice
       return static_cast<int32_t>((physical - 0xA0000) & 0xFFFF);
     case 1:  // A0000h, 64 KiB
@@ -37,41 +39,42 @@ MachineTime Vga::next_retrace_start(MachineTime now) {
 
 uint8_t Vga::read_port(uint16_t port, MachineTime now) {
   switch (port) {
-    case 0x3C0:  // Attribute Controller address
+    case Port::attribute_address:
       return attribute_index_;
-    case 0x3C1:  // Attribute Controller data read
-      return (attribute_index_ & 0x1F) < attribute_registers ? attribute_[attribute_index_ & 0x1F]
-                                                             : 0xFF;
-    case 0x3C4:
+    case Port::attribute_data_read:
+      return (attribute_index_ & 0x1F) < Attribute::count ? attribute_[attribute_index_ & 0x1F]
+                                                          : 0xFF;
+    case Port::sequencer_address:
       return sequencer_index_;
-    case 0x3C5:
-      return sequencer_index_ < sequencer_registers ? sequencer_[sequencer_index_] : 0xFF;
-    case 0x3C6:  // DAC PEL mask
+    case Port::sequencer_data:
+      return sequencer_index_ < Sequencer::count ? sequencer_[sequencer_index_] : 0xFF;
+    case Port::dac_pel_mask:
       return pel_mask_;
-    case 0x3C7:  // DAC state: 3 after a read index was set, 0 after a write index
+    case Port::dac_read_address:  // DAC state: 3 after a read index was set, 0 after a write index
       return dac_component_ & 0x80 ? 0x03 : 0x00;
-    case 0x3C8:
+    case Port::dac_write_address:
       return dac_write_index_;
-    case 0x3C9:
+    case Port::dac_data:
       return read_dac_data();
-    case 0x3CC:  // Miscellaneous Output, read
+    case Port::misc_output_read:
       return misc_output_;
-    case 0x3CE:
+    case Port::graphics_address:
       return graphics_index_;
-    case 0x3CF:
-      return graphics_index_ < graphics_registers ? graphics_[graphics_index_] : 0xFF;
-    case 0x3D4:
+    case Port::graphics_data:
+      return graphics_index_ < Graphics::count ? graphics_[graphics_index_] : 0xFF;
+    case Port::crtc_address:
       return crtc_index_;
-    case 0x3D5:
-      return crtc_index_ < crtc_registers ? crtc_[crtc_index_] : 0xFF;
-    case 0x3DA: {  // Input Status #1; the read also puts the attribute flip-flop at the index
+    case Port::crtc_data:
+      return crtc_index_ < Crtc::count ? crtc_[crtc_index_] : 0xFF;
+    case Port::input_status_1: {  // the read also puts the attribute flip-flop at the index
       attribute_flip_flop_data_ = false;
       const MachineTime in_frame = now % units_per_frame;
       const uint32_t line = static_cast<uint32_t>(in_frame / units_per_line);
       const uint32_t dot = static_cast<uint32_t>(in_frame % units_per_line / units_per_dot);
       const bool display_disabled = line >= active_lines || dot >= active_dots;
       const bool vertical_retrace = line >= retrace_first_line && line <= retrace_last_line;
-      return static_cast<uint8_t>((display_disabled ? 0x01 : 0) | (vertical_retrace ? 0x08 : 0));
+      return static_cast<uint8_t>((display_disabled ? InputStatus1::display_disabled : 0) |
+                                  (vertical_retrace ? InputStatus1::vertical_retrace : 0));
     }
     default:
       return 0xFF;
@@ -80,42 +83,42 @@ uint8_t Vga::read_port(uint16_t port, MachineTime now) {
 
 void Vga::write_port(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x3C0:
+    case Port::attribute_address:
       write_attribute(value);
       break;
-    case 0x3C2:  // Miscellaneous Output, write
+    case Port::misc_output_write:
       misc_output_ = value;
       break;
-    case 0x3C4:
+    case Port::sequencer_address:
       sequencer_index_ = value;
       break;
-    case 0x3C5:
-      if (sequencer_index_ < sequencer_registers) sequencer_[sequencer_index_] = value;
+    case Port::sequencer_data:
+      if (sequencer_index_ < Sequencer::count) sequencer_[sequencer_index_] = value;
       break;
-    case 0x3C6:
+    case Port::dac_pel_mask:
       pel_mask_ = value;
       break;
-    case 0x3C7:  // DAC read index
+    case Port::dac_read_address:
       dac_read_index_ = value;
       dac_component_ = 0x80;
       break;
-    case 0x3C8:  // DAC write index
+    case Port::dac_write_address:
       dac_write_index_ = value;
       dac_component_ = 0;
       break;
-    case 0x3C9:
+    case Port::dac_data:
       write_dac_data(value);
       break;
-    case 0x3CE:
+    case Port::graphics_address:
       graphics_index_ = value;
       break;
-    case 0x3CF:
-      if (graphics_index_ < graphics_registers) graphics_[graphics_index_] = value;
+    case Port::graphics_data:
+      if (graphics_index_ < Graphics::count) graphics_[graphics_index_] = value;
       break;
-    case 0x3D4:
+    case Port::crtc_address:
       crtc_index_ = value;
       break;
-    case 0x3D5:
+    case Port::crtc_data:
       write_crtc(value);
       break;
     default:  // 3DAh written is Feature Control, which nothing here uses
@@ -124,13 +127,15 @@ void Vga::write_port(uint16_t port, uint8_t value) {
 }
 
 void Vga::write_crtc(uint8_t value) {
-  if (crtc_index_ >= crtc_registers) return;
-  // Vertical Retrace End (11h) bit 7 write-protects 00h-07h, all but Overflow bit 4 (line
-  // compare bit 8).
-  const bool protect = (crtc_[0x11] & 0x80) != 0;
-  if (protect && crtc_index_ <= 0x07) {
-    if (crtc_index_ == 0x07)
-      crtc_[0x07] = static_cast<uint8_t>((crtc_[0x07] & ~0x10) | (value & 0x10));
+  if (crtc_index_ >= Crtc::count) return;
+  // Vertical Retrace End bit 7 write-protects 00h-07h, all but Overflow bit 4 (line compare
+  // bit 8).
+  const bool protect = (crtc_[Crtc::vertical_retrace_end] & 0x80) != 0;
+  if (protect && crtc_index_ <= Crtc::overflow) {
+    if (crtc_index_ == Crtc::overflow) {
+      crtc_[Crtc::overflow] =
+          static_cast<uint8_t>((crtc_[Crtc::overflow] & ~0x10) | (value & 0x10));
+    }
     return;
   }
   crtc_[crtc_index_] = value;
@@ -140,7 +145,7 @@ void Vga::write_attribute(uint8_t value) {
   if (!attribute_flip_flop_data_) {
     // Index, with bit 5 the palette address source: 0 blanks the display.
     attribute_index_ = value & 0x3F;
-  } else if ((attribute_index_ & 0x1F) < attribute_registers) {
+  } else if ((attribute_index_ & 0x1F) < Attribute::count) {
     attribute_[attribute_index_ & 0x1F] = value;
   }
   attribute_flip_flop_data_ = !attribute_flip_flop_data_;
@@ -175,16 +180,19 @@ Rgb Vga::dac(uint8_t entry) const {
 
 DisplayState Vga::display_state() const {
   DisplayState s;
-  s.start_address = static_cast<uint16_t>(crtc_[0x0C] << 8 | crtc_[0x0D]);
-  s.offset = crtc_[0x13];
-  s.preset_row_scan = crtc_[0x08];
-  s.max_scan_line = crtc_[0x09];
-  // Line compare: 18h bits 0-7, Overflow (07h) bit 4 is bit 8, Maximum Scan Line bit 6 is bit 9.
+  s.start_address =
+      static_cast<uint16_t>(crtc_[Crtc::start_address_high] << 8 | crtc_[Crtc::start_address_low]);
+  s.offset = crtc_[Crtc::offset];
+  s.preset_row_scan = crtc_[Crtc::preset_row_scan];
+  s.max_scan_line = crtc_[Crtc::maximum_scan_line];
+  // Line compare: bits 0-7 in its register, Overflow bit 4 is bit 8, Maximum Scan Line bit 6 is
+  // bit 9.
   s.line_compare =
-      static_cast<uint16_t>(crtc_[0x18] | (crtc_[0x07] & 0x10) << 4 | (crtc_[0x09] & 0x40) << 3);
-  s.pel_panning = attribute_[0x13];
-  s.mode_control = attribute_[0x10];
-  s.display_enabled = (attribute_index_ & 0x20) != 0;
+      static_cast<uint16_t>(crtc_[Crtc::line_compare] | (crtc_[Crtc::overflow] & 0x10) << 4 |
+                            (crtc_[Crtc::maximum_scan_line] & 0x40) << 3);
+  s.pel_panning = attribute_[Attribute::horizontal_pixel_panning];
+  s.mode_control = attribute_[Attribute::mode_control];
+  s.display_enabled = (attribute_index_ & Attribute::palette_address_source) != 0;
   s.blink_phase = blink_counter_ & 31;
   for (int i = 0; i < 16; ++i) s.palette[i] = dac(attribute_[i] & 0x3F);
   return s;

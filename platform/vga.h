@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/composer.h"
+#include "platform/registers.h"
 
 class Vga {
  public:
@@ -44,11 +45,6 @@ class Vga {
   Rgb dac(uint8_t entry) const;
 
  private:
-  static constexpr int crtc_registers = 0x19;
-  static constexpr int sequencer_registers = 0x05;
-  static constexpr int graphics_registers = 0x09;
-  static constexpr int attribute_registers = 0x15;
-
   void write_crtc(uint8_t value);
   void write_attribute(uint8_t value);
   void write_dac_data(uint8_t value);
@@ -57,10 +53,10 @@ class Vga {
   int32_t window_offset(uint32_t physical) const;
 
   std::array<uint8_t, text_memory_bytes> text_memory_{};
-  std::array<uint8_t, crtc_registers> crtc_{};
-  std::array<uint8_t, sequencer_registers> sequencer_{};
-  std::array<uint8_t, graphics_registers> graphics_{};
-  std::array<uint8_t, attribute_registers> attribute_{};
+  std::array<uint8_t, Crtc::count> crtc_{};
+  std::array<uint8_t, Sequencer::count> sequencer_{};
+  std::array<uint8_t, Graphics::count> graphics_{};
+  std::array<uint8_t, Attribute::count> attribute_{};
   std::array<std::array<uint8_t, 3>, 256> dac_{};  // 6-bit red, green, blue
   uint8_t misc_output_ = 0;
   uint8_t crtc_index_ = 0;

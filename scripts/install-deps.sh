@@ -6,7 +6,7 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
-  zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev
+  zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev libboost-context-dev valgrind
   # tests and benchmarks
   libgtest-dev libbenchmark-dev valgrind
   # the VGA font (default8x16.psf.gz)

@@ -107,18 +107,16 @@ TEST_F(CreditsTest, SpritesPingPongThroughTheirFramesAndLeaveTheAttributes) {
 }
 
 TEST(CreditsShow, LastPictureIsThePageLastScreen) {
-  struct LastScreen : MachineHost {
-    CellView view;
-    void console_status_check(Machine& machine, int32_t pass) override {
-      if (pass == 7863) view = machine.cells_now();
-    }
-  } host;
-  Machine machine(&host);
+  CellView view;
+  Machine machine;
+  const StatusChecks checks(machine, [&](Machine& m, int32_t pass) {
+    if (pass == 7863) view = m.cells_now();
+  });
   EXPECT_EQ(run_intro(machine), 0);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) {
       const uint8_t* page_cell = credits_page + 160 * (225 + row) + 2 * column;
-      const ScreenCell& cell = host.view.cells[80 * row + column];
+      const ScreenCell& cell = view.cells[80 * row + column];
       ASSERT_EQ(cell.character, page_cell[0]) << "row " << row << " column " << column;
       ASSERT_EQ(cell.background, (page_cell[1] >> 4) & 7);
     }

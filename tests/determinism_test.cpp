@@ -36,7 +36,7 @@ uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 0xCBF29CE4842
 // Everything a run gives out, and when: every port access (the 3DAh polls too) with its
 // virtual time, every retrace frame, the speaker's edges and the program's text.
 struct RunRecord {
-  std::vector<std::pair<PortAccess, MachineTime>> accesses;
+  std::vector<PortAccess> accesses;
   std::vector<uint64_t> frame_hashes;
   std::vector<std::pair<uint64_t, bool>> speaker_edges;
   std::string console;
@@ -44,38 +44,45 @@ struct RunRecord {
   int exit_code = -1;
 };
 
-class RecordingHost : public MachineHost {
+class Recording : public MachineObserver {
  public:
-  RecordingHost(RunRecord& record, int32_t key_at_pass)
-      : record_(record), key_at_pass_(key_at_pass) {}
-  void frame_ready(Machine& machine, const Frame& frame) override {
-    (void)machine;
-    uint64_t hash = fnv1a(frame.pixels.data(), frame.pixels.size());
-    hash =
-        fnv1a(reinterpret_cast<const uint8_t*>(frame.palette.data()), sizeof frame.palette, hash);
+  Recording(RunRecord& record, int32_t key_at_pass) : record_(record), key_at_pass_(key_at_pass) {}
+  void on_frame(const RetraceFrame& frame) override {
+    uint64_t hash = fnv1a(frame.picture->pixels.data(), frame.picture->pixels.size());
+    hash = fnv1a(reinterpret_cast<const uint8_t*>(frame.picture->palette.data()),
+                 sizeof frame.picture->palette, hash);
     record_.frame_hashes.push_back(hash);
   }
-  void console_status_check(Machine& machine, int32_t pass) override {
-    if (pass == key_at_pass_) machine.push_key(' ');
+  void on_status_check(Machine& machine) override {
+    if (++pass_ == key_at_pass_) machine.push_key(' ');
   }
-  void console_output(std::string_view text) override { record_.console += text; }
+  void on_console_output(std::string_view text) override { record_.console += text; }
+  void on_port_access(const PortAccess& a) override {
+    record_.accesses.push_back(a);
+    if (traced(a)) record_.trace += trace_line(pass_, a) + "\n";
+  }
+  void on_speaker(uint64_t pit_clock, bool on) override {
+    record_.speaker_edges.emplace_back(pit_clock, on);
+  }
 
  private:
   RunRecord& record_;
   int32_t key_at_pass_;
+  int32_t pass_ = -1;
 };
 
 RunRecord run_in_process(int32_t key_at_pass) {
   RunRecord record;
-  RecordingHost host(record, key_at_pass);
-  const auto machine = std::make_unique<Machine>(&host);
-  machine->set_port_recorder([&](const PortAccess& a) {
-    record.accesses.emplace_back(a, machine->now());
-    if (traced(a)) record.trace += trace_line(a) + "\n";
-  });
-  machine->add_speaker_listener(
-      [&](uint64_t pit_clock, bool on) { record.speaker_edges.emplace_back(pit_clock, on); });
+  Recording recording(record, key_at_pass);
+  const auto machine = std::make_unique<Machine>();
+  machine->attach(recording, {.frames = true,
+                              .pictures = true,
+                              .speaker = true,
+                              .ports = true,
+                              .console = true,
+                              .status_checks = true});
   record.exit_code = run_intro(*machine);
+  machine->detach(recording);
   return record;
 }
 
@@ -93,8 +100,8 @@ TEST(Determinism, TwoRunsInOneProcessAreTheSame) {
   ASSERT_EQ(second.accesses.size(), first.accesses.size());
   for (size_t i = 0; i < first.accesses.size(); ++i) {
     ASSERT_EQ(second.accesses[i], first.accesses[i])
-        << "access " << i << ": " << trace_line(first.accesses[i].first) << " then "
-        << trace_line(second.accesses[i].first);
+        << "access " << i << ": " << trace_line(0, first.accesses[i]) << " then "
+        << trace_line(0, second.accesses[i]);
   }
   EXPECT_EQ(second.frame_hashes, first.frame_hashes);
   EXPECT_EQ(second.speaker_edges, first.speaker_edges);

@@ -14,9 +14,9 @@ TEST_F(DisplayTest, MapMemoryKeepsTheOtherBitsOfMiscellaneous) {
   };
   for (const Case c : {Case{1, 0x06}, Case{0, 0x02}, Case{7, 0x02}, Case{2, 0x0A}, Case{3, 0x0E}}) {
     Machine fresh;
-    const ProgramRun run(fresh);
+    const ProgramBinding run(fresh);
     std::vector<Access> trace;
-    fresh.set_port_recorder([&](const PortAccess& a) {
+    const PortWatch watch(fresh, [&](const PortAccess& a) {
       trace.push_back({a.kind, a.port, a.value});
     });
     vga_map_memory(c.type);
@@ -176,9 +176,9 @@ TEST_F(DisplayTest, ScrollSplitAndPanningOperationsAgainstTheTrace) {
   };
   for (const Case& c : cases) {
     Machine fresh;
-    const ProgramRun run(fresh);
+    const ProgramBinding run(fresh);
     std::vector<Access> trace;
-    fresh.set_port_recorder([&](const PortAccess& a) {
+    const PortWatch watch(fresh, [&](const PortAccess& a) {
       if (!(a.kind == AccessKind::in && a.port == 0x3DA))
         trace.push_back({a.kind, a.port, a.value});
     });

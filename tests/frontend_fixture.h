@@ -73,7 +73,7 @@ inline void show_test_page(Machine& machine) {
   machine.out_byte(0x43, 0xB6);  // channel 2, both bytes, mode 3
   machine.out_byte(0x42, test_tone_divisor & 0xFF);
   machine.out_byte(0x42, test_tone_divisor >> 8);
-  machine.out_byte(0x61, static_cast<uint8_t>(machine.port61() | 0x03));
+  machine.out_byte(0x61, static_cast<uint8_t>(machine.speaker().port_value() | 0x03));
 }
 
 // The tone's frequency in a stretch of 48 kHz samples: the median time between its rising zero

@@ -63,8 +63,12 @@ TEST_F(FuzzFindings, MaskedTimerRequestWaitsForTheMaskToLift) {
 // square wave's edges before the write reach the speaker as the bit stood then.
 TEST_F(FuzzFindings, SpeakerFollowsPort61FromTheMomentItIsWritten) {
   std::vector<std::pair<uint64_t, bool>> edges;
-  machine_.add_speaker_listener(
-      [&](uint64_t pit_clock, bool on) { edges.emplace_back(pit_clock, on); });
+  struct Edges : MachineObserver {
+    std::vector<std::pair<uint64_t, bool>>* edges;
+    void on_speaker(uint64_t pit_clock, bool on) override { edges->emplace_back(pit_clock, on); }
+  } listener;
+  listener.edges = &edges;
+  machine_.attach(listener, {.speaker = true});
   port_write_byte(0x61, 0x01);  // channel 2 counts (the BIOS's 1331), the speaker is not connected
   idle_pit_clocks(4000);
   const uint64_t connected_at = machine_.pit_clock();
@@ -82,6 +86,7 @@ TEST_F(FuzzFindings, SpeakerFollowsPort61FromTheMomentItIsWritten) {
   }
   // 4000 clocks of a 1331-clock square wave: six edges, give or take one.
   EXPECT_GE(edges.size(), 5u);
+  machine_.detach(listener);
 }
 
 // The adapter forms each frame at the start of its vertical retrace from the registers and text
@@ -89,21 +94,21 @@ TEST_F(FuzzFindings, SpeakerFollowsPort61FromTheMomentItIsWritten) {
 // mode set's clearing of the screen shows the screen partly cleared, and one during the font
 // load is not put off to its end.
 TEST(FuzzFindingsRetrace, FrameDuringTheModeSetIsComposedAtTheRetrace) {
-  class LatenessHost : public MachineHost {
-   public:
-    void frame_ready(Machine& machine, const Frame& frame) override {
-      const MachineTime retrace = Vga::next_retrace_start(0) + frames * units_per_frame;
-      ++frames;
-      worst_lateness = std::max(worst_lateness, machine.now() - retrace);
-      last = frame;
-    }
+  struct Lateness {
     uint64_t frames = 0;
     MachineTime worst_lateness = 0;
     Frame last;
   };
-  const auto host = std::make_unique<LatenessHost>();
-  Machine machine(host.get());
-  const ProgramRun run(machine);
+  const auto host = std::make_unique<Lateness>();
+  Machine machine;
+  const FrameWatch watch(machine, true, [&](const RetraceFrame& frame) {
+    const MachineTime retrace = Vga::next_retrace_start(0) + host->frames * units_per_frame;
+    ++host->frames;
+    EXPECT_EQ(frame.time, retrace);
+    host->worst_lateness = std::max(host->worst_lateness, machine.now() - retrace);
+    host->last = *frame.picture;
+  });
+  const ProgramBinding run(machine);
   const auto fill_screen_with_x = [] {
     for (uint16_t cell = 0; cell < 2000; ++cell) {
       far_write_byte({0xB800, static_cast<uint16_t>(2 * cell)}, 'X');

@@ -52,7 +52,7 @@ TEST_F(FxTest, EntryProgramsTheSplitScreen) {
 
 TEST_F(FxTest, ScrollerPansEveryFrameAndShiftsEveryFifth) {
   std::vector<uint8_t> panning;
-  machine_.set_port_recorder([&](const PortAccess& a) {
+  const PortWatch watch(machine_, [&](const PortAccess& a) {
     if (a.port == 0x3C0 && a.kind == AccessKind::out)
       panning.push_back(static_cast<uint8_t>(a.value));
   });

@@ -2,7 +2,10 @@
 // terminal.
 #include "host/key_map.h"
 
+#include <SDL_keycode.h>
 #include <gtest/gtest.h>
+
+#include "host/window.h"
 
 namespace {
 
@@ -12,6 +15,7 @@ struct KeyCase {
   DosKeys expected;
 };
 
+// SDL's keys as the window reports them, through the window's translation and the key map.
 TEST(KeyMap, WindowKeysGiveTheCharactersDosDelivers) {
   const KeyCase cases[] = {
       // Keys with an ASCII value.
@@ -82,7 +86,7 @@ TEST(KeyMap, WindowKeysGiveTheCharactersDosDelivers) {
       {SDLK_PRINTSCREEN, KMOD_NONE, {}},
   };
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(dos_keys_for_key(c.key, c.modifiers), c.expected)
+    EXPECT_EQ(dos_keys_for_key(key_press_for(c.key, c.modifiers)), c.expected)
         << "key " << std::hex << c.key << " with modifiers " << std::hex << c.modifiers;
   }
 }

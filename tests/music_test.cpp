@@ -17,13 +17,7 @@ constexpr MachineTime music_tick_units = 19912 * units_per_pit_clock;
 
 class MusicTest : public MachineTest {
  protected:
-  MusicTest() {
-    music_load();
-    machine_.set_port_recorder([this](const PortAccess& a) {
-      if (a.source == AccessSource::irq && a.port == 0x42) divisor_bytes_.push_back(a.value);
-      if (a.source == AccessSource::irq && a.port == 0x20) ++end_of_interrupts_;
-    });
-  }
+  MusicTest() { music_load(); }
   // The divisors sent to channel 2 so far, each a low byte then a high byte.
   std::vector<uint16_t> divisors() const {
     std::vector<uint16_t> result;
@@ -40,6 +34,12 @@ class MusicTest : public MachineTest {
 
   std::vector<uint16_t> divisor_bytes_;
   int end_of_interrupts_ = 0;
+  PortWatch watch_{machine_, [this](const PortAccess& a) {
+                     if (a.source == AccessSource::irq && a.port == 0x42) {
+                       divisor_bytes_.push_back(a.value);
+                     }
+                     if (a.source == AccessSource::irq && a.port == 0x20) ++end_of_interrupts_;
+                   }};
 };
 
 }  // namespace
@@ -50,8 +50,8 @@ TEST_F(MusicTest, FirstDivisorSentIsEntryOneAndTheTempoIsTheReprogrammedTimer) {
   EXPECT_EQ(divisors(), (std::vector<uint16_t>{track_entry(1), track_entry(2), track_entry(3),
                                                track_entry(4), track_entry(5)}));
   EXPECT_EQ(end_of_interrupts_, 5);
-  EXPECT_EQ(machine_.pit().count(0), music_timer_divisor);
-  EXPECT_EQ(machine_.port61() & 0x03, 0x03);
+  EXPECT_EQ(machine_.pit().timer_count(), music_timer_divisor);
+  EXPECT_EQ(machine_.speaker().port_value() & 0x03, 0x03);
 }
 
 TEST_F(MusicTest, WrapsAfterTheLastPlayedEntryAndNeverReadsBeyond) {
@@ -68,11 +68,12 @@ TEST_F(MusicTest, StopGivesTheTimerBackAndSilencesOnlyTheSpeakerBits) {
   music_start();
   run_ticks(3);
   music_stop();
-  EXPECT_EQ(machine_.port61() & 0x0F, 0x0C);
-  EXPECT_EQ(machine_.pit().mode(0), 2);
-  EXPECT_EQ(machine_.pit().count(0), 65536u);
+  EXPECT_EQ(machine_.speaker().port_value() & 0x0F, 0x0C);
+  EXPECT_EQ(machine_.pit().timer_mode(), 2);
+  EXPECT_EQ(machine_.pit().timer_count(), 65536u);
   EXPECT_EQ(get_interrupt_vector(8), before);
-  EXPECT_EQ(before, &bios_timer_interrupt);
+  EXPECT_EQ(machine_.vector(8), (InterruptVector{nullptr, bios_timer_interrupt}))
+      << "the BIOS's own routine is back";
   const size_t sent = divisors().size();
   run_ticks(10);
   EXPECT_EQ(divisors().size(), sent) << "the player's handler is gone";
@@ -103,31 +104,34 @@ TEST_F(MusicTest, NoFurtherTimerInterruptUntilTheEndOfInterrupt) {
   set_interrupt_vector(8, handler_without_end_of_interrupt);
   machine_.idle_until(machine_.now() + 10 * 65536 * units_per_pit_clock);
   EXPECT_EQ(handler_calls, 1);
-  EXPECT_TRUE(machine_.irq0_in_service());
+  EXPECT_TRUE(machine_.pic().irq0_in_service());
   port_write_byte(0x20, 0x20);
   machine_.idle_until(machine_.now() + units_per_pit_clock);
   EXPECT_EQ(handler_calls, 2) << "the request latched meanwhile is delivered after the EOI";
 }
 
 TEST(SpeakerDrive, EveryEdgeUpToAFrameIsToldBeforeTheFrame) {
-  struct Host : MachineHost {
+  struct Watcher : MachineObserver {
+    Machine* machine = nullptr;
     uint64_t frame_clock = 0;
-    uint64_t late_edges = 0, edges = 0;
-    void frame_ready(Machine& m, const Frame&) override { frame_clock = m.pit_clock(); }
-  } host;
-  Machine machine(&host);
-  uint64_t previous = 0;
-  bool in_order = true;
-  machine.add_speaker_listener([&](uint64_t clock, bool) {
-    ++host.edges;
-    in_order &= clock >= previous;
-    previous = clock;
-    if (clock < host.frame_clock) ++host.late_edges;
-  });
-  const ProgramRun run(machine);
+    uint64_t late_edges = 0, edges = 0, previous = 0;
+    bool in_order = true;
+    void on_frame(const RetraceFrame&) override { frame_clock = machine->pit_clock(); }
+    void on_speaker(uint64_t clock, bool) override {
+      ++edges;
+      in_order &= clock >= previous;
+      previous = clock;
+      if (clock < frame_clock) ++late_edges;
+    }
+  } watcher;
+  Machine machine;
+  watcher.machine = &machine;
+  machine.attach(watcher, {.frames = true, .speaker = true});
+  const ProgramBinding run(machine);
   port_write_byte(0x61, 0x03);  // the BIOS's beep, 896 Hz, with nothing else touching the timer
   machine.idle_until(machine.now() + 10 * units_per_frame);
-  EXPECT_GT(host.edges, 200u);
-  EXPECT_TRUE(in_order);
-  EXPECT_EQ(host.late_edges, 0u);
+  machine.detach(watcher);
+  EXPECT_GT(watcher.edges, 200u);
+  EXPECT_TRUE(watcher.in_order);
+  EXPECT_EQ(watcher.late_edges, 0u);
 }

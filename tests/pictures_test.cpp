@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/loader.h"
+#include "machine_fixture.h"
 #include "platform/machine.h"
 #include "png_fixture.h"
 
@@ -12,18 +13,14 @@ namespace {
 
 // The pictures right after the given passes of one run.
 std::map<int32_t, Frame> pictures_after(const std::set<int32_t>& passes) {
-  struct Host : MachineHost {
-    std::set<int32_t> wanted;
-    std::map<int32_t, Frame> frames;
-    void console_status_check(Machine& m, int32_t pass) override {
-      if (wanted.count(pass - 1) != 0) m.compose_now(frames[pass - 1]);
-      if (pass > *wanted.rbegin()) m.push_key(' ');
-    }
-  } host;
-  host.wanted = passes;
-  Machine machine(&host);
+  std::map<int32_t, Frame> frames;
+  Machine machine;
+  const StatusChecks checks(machine, [&](Machine& m, int32_t pass) {
+    if (passes.count(pass - 1) != 0) m.compose_now(frames[pass - 1]);
+    if (pass > *passes.rbegin()) m.push_key(' ');
+  });
   run_intro(machine);
-  return host.frames;
+  return frames;
 }
 
 uint8_t dot(const Frame& f, int x, int y) {

@@ -19,7 +19,7 @@ void PrintTo(const Edge& e, std::ostream* os) {
 class Channel2Test : public ::testing::Test {
  protected:
   Channel2Test() {
-    pit_.set_channel2_listener([this](uint64_t clock, bool high) {
+    pit_.set_speaker_listener([this](uint64_t clock, bool high) {
       edges_.push_back({clock, high});
     });
     pit_.write_port(0x43, 0xB6, 0);  // channel 2, low then high byte, mode 3
@@ -47,21 +47,21 @@ TEST_F(Channel2Test, SquareWaveHalves) {
   for (const Case& c : cases) {
     Pit pit;
     std::vector<Edge> edges;
-    pit.set_channel2_listener([&](uint64_t clock, bool high) { edges.push_back({clock, high}); });
+    pit.set_speaker_listener([&](uint64_t clock, bool high) { edges.push_back({clock, high}); });
     pit.write_port(0x43, 0xB6, 0);
-    pit.set_channel2_gate(true, 0);
+    pit.set_speaker_gate(true, 0);
     pit.write_port(0x42, static_cast<uint8_t>(c.divisor), 10);
     pit.write_port(0x42, static_cast<uint8_t>(c.divisor >> 8), 10);
-    pit.channel2_output(c.edges.back().clock);
+    pit.speaker_output(c.edges.back().clock);
     EXPECT_EQ(edges, c.edges) << "divisor " << c.divisor;
   }
 }
 
 TEST_F(Channel2Test, NewCountTakesEffectAtTheEndOfTheHalfCycle) {
-  pit_.set_channel2_gate(true, 0);
+  pit_.set_speaker_gate(true, 0);
   count(1000, 0);   // halves end at 501, 1001, 1501, ...
   count(200, 700);  // in the low half that began at 501
-  pit_.channel2_output(1401);
+  pit_.speaker_output(1401);
   EXPECT_EQ(
       edges_,
       (std::vector<Edge>{
@@ -69,12 +69,12 @@ TEST_F(Channel2Test, NewCountTakesEffectAtTheEndOfTheHalfCycle) {
 }
 
 TEST_F(Channel2Test, GateStopsTheWaveAndRestartsItHigh) {
-  pit_.set_channel2_gate(true, 0);
+  pit_.set_speaker_gate(true, 0);
   count(1000, 0);
-  pit_.channel2_output(600);  // low since 501
-  pit_.set_channel2_gate(false, 600);
-  EXPECT_TRUE(pit_.channel2_output(5000));
-  pit_.set_channel2_gate(true, 5000);
-  pit_.channel2_output(6000);
+  pit_.speaker_output(600);  // low since 501
+  pit_.set_speaker_gate(false, 600);
+  EXPECT_TRUE(pit_.speaker_output(5000));
+  pit_.set_speaker_gate(true, 5000);
+  pit_.speaker_output(6000);
   EXPECT_EQ(edges_, (std::vector<Edge>{{501, false}, {600, true}, {5501, false}}));
 }

@@ -12,6 +12,7 @@
 #include "app/loader.h"
 #include "frontend_fixture.h"
 #include "host/png_writer.h"
+#include "machine_fixture.h"
 
 namespace {
 
@@ -55,31 +56,20 @@ struct RecordedRun {
   std::vector<Frame> frames;
   double seconds_from_first_frame = 0;
 };
-class FrameRecorder : public MachineHost {
- public:
-  explicit FrameRecorder(int32_t key_pass) : key_pass_(key_pass) {}
-  void frame_ready(Machine& machine, const Frame& frame) override {
-    if (run.frames.empty()) first_ = machine.now();
-    run.frames.push_back(frame);
-  }
-  void console_status_check(Machine& machine, int32_t pass) override {
-    if (pass == key_pass_) machine.push_key(' ');
-  }
-  void finish(const Machine& machine) {
-    run.seconds_from_first_frame = seconds(machine.now() - first_);
-  }
-  RecordedRun run;
-
- private:
-  int32_t key_pass_;
-  MachineTime first_ = 0;
-};
 RecordedRun run_to(int32_t key_pass) {
-  FrameRecorder recorder(key_pass);
-  Machine machine(&recorder);
+  RecordedRun run;
+  Machine machine;
+  MachineTime first = 0;
+  const FrameWatch frames(machine, true, [&](const RetraceFrame& frame) {
+    if (run.frames.empty()) first = frame.time;
+    run.frames.push_back(*frame.picture);
+  });
+  const StatusChecks key(machine, [&](Machine& m, int32_t pass) {
+    if (pass == key_pass) m.push_key(' ');
+  });
   run_intro(machine);
-  recorder.finish(machine);
-  return recorder.run;
+  run.seconds_from_first_frame = seconds(machine.now() - first);
+  return run;
 }
 
 std::string probe(const std::string& file, const std::string& stream, const std::string& entry) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/loader.h"
+#include "machine_fixture.h"
 #include "platform/machine.h"
 
 namespace {
@@ -44,20 +45,19 @@ TEST(SoundFile, HeldDivisorIsItsToneAndTheFileLastsTheRun) {
     uint16_t divisor;
   };
   for (const Case c : {Case{2711}, Case{570}, Case{24350}}) {
-    SoundFile sound;
     std::string error;
-    ASSERT_TRUE(sound.open(path.string(), error)) << error;
     uint64_t end_clock = 0;
     {
       Machine machine;
-      sound.attach(machine);
-      const ProgramRun run(machine);
+      const std::unique_ptr<SoundFile> sound = SoundFile::open(machine, path.string(), error);
+      ASSERT_TRUE(sound) << error;
+      const ProgramBinding run(machine);
       port_write_byte(0x42, static_cast<uint8_t>(c.divisor));
       port_write_byte(0x42, static_cast<uint8_t>(c.divisor >> 8));
       port_write_byte(0x61, port_read_byte(0x61) | 0x03);
       machine.idle_until(machine.now() + 2 * units_per_second);
       end_clock = machine.pit_clock();
-      ASSERT_TRUE(sound.finish(error)) << error;
+      ASSERT_TRUE(sound->finish(error)) << error;
     }
     SF_INFO info;
     const std::vector<int16_t> samples = read_wav(path, info);
@@ -75,21 +75,18 @@ TEST(SoundFile, HeldDivisorIsItsToneAndTheFileLastsTheRun) {
 
 TEST(SoundFile, ShortShowSoundsAndLastsItsVirtualTime) {
   const std::filesystem::path path = scratch("show.wav");
-  struct KeyHost : MachineHost {
-    void console_status_check(Machine& m, int32_t pass) override {
-      if (pass == 300) m.push_key(' ');
-    }
-  } host;
-  SoundFile sound;
   std::string error;
-  ASSERT_TRUE(sound.open(path.string(), error)) << error;
   double run_seconds = 0;
   {
-    Machine machine(&host);
-    sound.attach(machine);
+    Machine machine;
+    const StatusChecks key(machine, [](Machine& m, int32_t pass) {
+      if (pass == 300) m.push_key(' ');
+    });
+    const std::unique_ptr<SoundFile> sound = SoundFile::open(machine, path.string(), error);
+    ASSERT_TRUE(sound) << error;
     run_intro(machine);
     run_seconds = seconds(machine.now());
-    ASSERT_TRUE(sound.finish(error)) << error;
+    ASSERT_TRUE(sound->finish(error)) << error;
   }
   SF_INFO info;
   const std::vector<int16_t> samples = read_wav(path, info);

@@ -11,6 +11,7 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
+#include "machine_fixture.h"
 #include "platform/composer.h"
 
 namespace {
@@ -203,19 +204,18 @@ TEST(TerminalUnderTmux, ATerminalShowsWhatTheCanvasDrew) {
   std::filesystem::remove_all(folder);
 }
 
-// A host that notes the cell view at every status check, as the picture of the pass before.
-class CellRecorder : public MachineHost {
- public:
-  explicit CellRecorder(int32_t last) : last_(last) {}
-  void console_status_check(Machine& machine, int32_t pass) override {
-    if (pass >= 1) views.push_back(text_rows(machine.cells_now()));
-    if (pass == last_) machine.push_key(' ');
-  }
-  std::vector<std::vector<std::string>> views;  // views[p]: right after pass p
-
- private:
-  int32_t last_;
-};
+// The cell view right after each pass up to `last` (views[p]: right after pass p), noted at the
+// status checks.
+std::vector<std::vector<std::string>> views_up_to(int32_t last) {
+  std::vector<std::vector<std::string>> views;
+  Machine machine;
+  const StatusChecks checks(machine, [&](Machine& m, int32_t pass) {
+    if (pass >= 1) views.push_back(text_rows(m.cells_now()));
+    if (pass == last) m.push_key(' ');
+  });
+  run_intro(machine);
+  return views;
+}
 
 // Starts the program in a pane and waits until it runs; the pane's shell reports the exit code
 // and the terminal's settings afterwards.
@@ -238,11 +238,7 @@ TEST(TerminalUnderTmux, TheShowInAPaneIsTheMachinesCells) {
   if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
   const std::filesystem::path folder = scratch_folder("pane");
   // What the screen holds after each of the first 400 passes.
-  CellRecorder recorder(400);
-  {
-    Machine machine(&recorder);
-    run_intro(machine);
-  }
+  const std::vector<std::vector<std::string>> views = views_up_to(400);
   Tmux tmux;
   ASSERT_FALSE(start_in_pane(tmux, folder, "").empty());
   // About 2 s in: the logo scene, around pass 140.
@@ -252,8 +248,8 @@ TEST(TerminalUnderTmux, TheShowInAPaneIsTheMachinesCells) {
   rows.resize(25);
   for (std::string& r : rows) r = without_trailing_spaces(r);
   int matching_pass = -1;
-  for (size_t p = 0; p < recorder.views.size() && matching_pass < 0; ++p) {
-    if (recorder.views[p] == rows) matching_pass = static_cast<int>(p);
+  for (size_t p = 0; p < views.size() && matching_pass < 0; ++p) {
+    if (views[p] == rows) matching_pass = static_cast<int>(p);
   }
   EXPECT_GE(matching_pass, 0) << "the pane shows no pass's screen:\n"
                               << [&] {

@@ -17,20 +17,57 @@
 #include "music/music.h"
 #include "program_runner.h"
 
-static void PrintTo(const PortAccess& a, std::ostream* os) {
-  *os << trace_line(a);
-}
-
 namespace {
 
-PortAccess access(int32_t pass, AccessSource source, AccessKind kind, uint16_t port,
+// An access with the pass it happened in, as the trace writes it.
+struct PassAccess {
+  int32_t pass;
+  AccessSource source;
+  AccessKind kind;
+  uint16_t port;
+  uint16_t value;
+  bool operator==(const PassAccess&) const = default;
+};
+
+PassAccess access(int32_t pass, AccessSource source, AccessKind kind, uint16_t port,
                   uint16_t value) {
   return {pass, source, kind, port, value};
 }
 
+PortAccess port_access(const PassAccess& a) {
+  return {0, a.source, a.kind, a.port, a.value};
+}
+
+std::string trace_line(const PassAccess& a) {
+  return trace_line(a.pass, port_access(a));
+}
+
+void PrintTo(const PassAccess& a, std::ostream* os) {
+  *os << trace_line(a);
+}
+
+// Every traced access of a machine with its pass, told apart by the status checks.
+class PassTrace : public MachineObserver {
+ public:
+  explicit PassTrace(Machine& machine) : machine_(machine) {
+    machine.attach(*this, {.ports = true, .status_checks = true});
+  }
+  ~PassTrace() { machine_.detach(*this); }
+  void on_port_access(const PortAccess& a) override {
+    if (traced(a)) trace.push_back({pass, a.source, a.kind, a.port, a.value});
+  }
+  void on_status_check(Machine&) override { ++pass; }
+
+  std::vector<PassAccess> trace;
+  int32_t pass = -1;
+
+ private:
+  Machine& machine_;
+};
+
 TEST(Trace, LineNamesPassSourceKindPortAndValue) {
   struct Case {
-    PortAccess access;
+    PassAccess access;
     const char* line;
   };
   const Case cases[] = {
@@ -47,11 +84,14 @@ TEST(Trace, LineNamesPassSourceKindPortAndValue) {
 }
 
 TEST(Trace, LeavesOutOnlyTheReadsOfInputStatus) {
-  EXPECT_FALSE(traced(access(5, AccessSource::main, AccessKind::in, 0x3DA, 0x09)));
-  EXPECT_FALSE(traced(access(-1, AccessSource::bios, AccessKind::in, 0x3DA, 0x00)));
-  EXPECT_TRUE(traced(access(5, AccessSource::main, AccessKind::out, 0x3DA, 0x00)));
-  EXPECT_TRUE(traced(access(5, AccessSource::main, AccessKind::in, 0x3D4, 0x13)));
-  EXPECT_TRUE(traced(access(5, AccessSource::main, AccessKind::in, 0x3BA, 0xFF)));
+  const auto traced_access = [](AccessSource source, AccessKind kind, uint16_t port) {
+    return traced(PortAccess{0, source, kind, port, 0});
+  };
+  EXPECT_FALSE(traced_access(AccessSource::main, AccessKind::in, 0x3DA));
+  EXPECT_FALSE(traced_access(AccessSource::bios, AccessKind::in, 0x3DA));
+  EXPECT_TRUE(traced_access(AccessSource::main, AccessKind::out, 0x3DA));
+  EXPECT_TRUE(traced_access(AccessSource::main, AccessKind::in, 0x3D4));
+  EXPECT_TRUE(traced_access(AccessSource::main, AccessKind::in, 0x3BA));
 }
 
 // --- the golden trace ---
@@ -101,40 +141,28 @@ TEST(Trace, ShortRunMatchesTheGoldenFile) {
 
 // --- who made each access ---
 
-class KeyAtPass : public MachineHost {
- public:
-  explicit KeyAtPass(int32_t pass) : pass_(pass) {}
-  void console_status_check(Machine& machine, int32_t pass) override {
-    if (pass == pass_) machine.push_key(' ');
-  }
-
- private:
-  int32_t pass_;
-};
-
-std::vector<PortAccess> traced_show(int32_t key_at_pass) {
-  KeyAtPass host(key_at_pass);
-  Machine machine(&host);
-  std::vector<PortAccess> trace;
-  machine.set_port_recorder([&](const PortAccess& a) {
-    if (traced(a)) trace.push_back(a);
+std::vector<PassAccess> traced_show(int32_t key_at_pass) {
+  Machine machine;
+  const StatusChecks key(machine, [&](Machine& m, int32_t pass) {
+    if (pass == key_at_pass) m.push_key(' ');
   });
+  PassTrace trace(machine);
   run_intro(machine);
-  return trace;
+  return trace.trace;
 }
 
-std::vector<Access> without_pass_and_source(const std::vector<PortAccess>& trace) {
+std::vector<Access> without_pass_and_source(const std::vector<PassAccess>& trace) {
   std::vector<Access> result;
-  for (const PortAccess& a : trace) result.push_back({a.kind, a.port, a.value});
+  for (const PassAccess& a : trace) result.push_back({a.kind, a.port, a.value});
   return result;
 }
 
 // The maximal runs of consecutive accesses from one source.
-std::vector<std::vector<PortAccess>> runs_of(const std::vector<PortAccess>& trace,
+std::vector<std::vector<PassAccess>> runs_of(const std::vector<PassAccess>& trace,
                                              AccessSource source) {
-  std::vector<std::vector<PortAccess>> runs;
+  std::vector<std::vector<PassAccess>> runs;
   bool in_run = false;
-  for (const PortAccess& a : trace) {
+  for (const PassAccess& a : trace) {
     if (a.source != source) {
       in_run = false;
       continue;
@@ -148,9 +176,9 @@ std::vector<std::vector<PortAccess>> runs_of(const std::vector<PortAccess>& trac
 
 // The number of runs of the music's handler in a trace: each sends a divisor's low and high
 // bytes to 42h and then the end of interrupt, and nothing else of the trace is irq's.
-size_t handler_runs(const std::vector<PortAccess>& trace) {
+size_t handler_runs(const std::vector<PassAccess>& trace) {
   std::vector<Access> handler;
-  for (const PortAccess& a : trace) {
+  for (const PassAccess& a : trace) {
     if (a.source == AccessSource::irq) handler.push_back({a.kind, a.port, a.value});
   }
   EXPECT_EQ(handler.size() % 3, 0u);
@@ -165,7 +193,7 @@ size_t handler_runs(const std::vector<PortAccess>& trace) {
 // Into all three scenes: the start-up, the scene switches at 1261 and 4262, the shut-down.
 TEST(Trace, ShowAccessesCarryTheirSource) {
   const int32_t key_pass = 4300;
-  const std::vector<PortAccess> trace = traced_show(key_pass);
+  const std::vector<PassAccess> trace = traced_show(key_pass);
   ASSERT_FALSE(trace.empty());
   // The trace begins with the program's own mode set; the power-on's is not part of the run.
   EXPECT_EQ(trace.front(), access(-1, AccessSource::bios, AccessKind::out, 0x3C6, 0xFF));
@@ -179,7 +207,7 @@ TEST(Trace, ShowAccessesCarryTheirSource) {
       {0x43, AccessSource::main},  {0x61, AccessSource::main}};
   int32_t previous_pass = -1;
   for (size_t i = 0; i < trace.size(); ++i) {
-    const PortAccess& a = trace[i];
+    const PassAccess& a = trace[i];
     const std::string where = "line " + std::to_string(i + 1) + ": " + trace_line(a);
     ASSERT_GE(a.pass, previous_pass) << where;
     ASSERT_LE(a.pass, key_pass) << where;
@@ -192,7 +220,7 @@ TEST(Trace, ShowAccessesCarryTheirSource) {
 
   // INT 10h runs twice as one block each: the start-up's mode set and cursor shape at pass -1,
   // the shut-down's mode set in the last pass, the same accesses as the first mode set.
-  const std::vector<std::vector<PortAccess>> bios_runs = runs_of(trace, AccessSource::bios);
+  const std::vector<std::vector<PassAccess>> bios_runs = runs_of(trace, AccessSource::bios);
   ASSERT_EQ(bios_runs.size(), 2u);
   EXPECT_EQ(bios_runs[0].back().pass, -1);
   EXPECT_EQ(bios_runs[1].front().pass, key_pass);
@@ -213,36 +241,31 @@ TEST(Trace, ShowAccessesCarryTheirSource) {
 
 class TraceOnMachine : public MachineTest {
  protected:
-  TraceOnMachine() {
-    music_load();
-    machine_.set_port_recorder([this](const PortAccess& a) {
-      if (traced(a)) trace_.push_back(a);
-    });
-  }
+  TraceOnMachine() { music_load(); }
   void idle_pit_clocks(uint64_t clocks) {
     machine_.idle_until(machine_.now() + clocks * units_per_pit_clock);
   }
-  std::vector<PortAccess> take_trace() { return std::exchange(trace_, {}); }
+  std::vector<PassAccess> take_trace() { return std::exchange(trace_.trace, {}); }
 
-  std::vector<PortAccess> trace_;
+  PassTrace trace_{machine_};
 };
 
 // The BIOS's own INT 8 before the music starts and after it stops: its end of interrupt is the
 // only access it makes, and it is the handler's.
 TEST_F(TraceOnMachine, BiosTimerInterruptIsIrq) {
-  const PortAccess bios_end_of_interrupt =
+  const PassAccess bios_end_of_interrupt =
       access(-1, AccessSource::irq, AccessKind::out, 0x20, 0x20);
   idle_pit_clocks(65536);  // one period of the BIOS's 18.2 Hz timer
-  EXPECT_EQ(take_trace(), std::vector<PortAccess>{bios_end_of_interrupt});
+  EXPECT_EQ(take_trace(), std::vector<PassAccess>{bios_end_of_interrupt});
 
   music_start();
   idle_pit_clocks(3 * 19912);
   music_stop();
-  const std::vector<PortAccess> with_music = take_trace();
+  const std::vector<PassAccess> with_music = take_trace();
   EXPECT_EQ(handler_runs(with_music), 3u);
 
   idle_pit_clocks(2 * 65536 + 2);
-  EXPECT_EQ(take_trace(), (std::vector<PortAccess>{bios_end_of_interrupt, bios_end_of_interrupt}));
+  EXPECT_EQ(take_trace(), (std::vector<PassAccess>{bios_end_of_interrupt, bios_end_of_interrupt}));
 }
 
 // A timer interrupt in the middle of INT 10h: the handler's accesses are irq, every other
@@ -258,10 +281,10 @@ TEST_F(TraceOnMachine, InterruptInsideVideoBiosIsIrq) {
   take_trace();
   bios_set_video_mode(3);
   port_write_byte(0x3D4, 0x0D);
-  const std::vector<PortAccess> disturbed = take_trace();
+  const std::vector<PassAccess> disturbed = take_trace();
 
-  std::vector<PortAccess> bios_part;
-  for (const PortAccess& a : disturbed) {
+  std::vector<PassAccess> bios_part;
+  for (const PassAccess& a : disturbed) {
     if (a.source == AccessSource::bios) bios_part.push_back(a);
   }
   EXPECT_EQ(without_pass_and_source(bios_part), undisturbed);
@@ -303,53 +326,42 @@ TEST(Trace, UnwritablePathFailsBeforeTheShowStarts) {
 TEST(Trace, FileGrowsDuringTheRunAndAppearsWholeAtTheEnd) {
   const ScratchFolder scratch;
   const std::string path = scratch / "show.trace";
-  TraceWriter writer;
+  Machine machine;
   std::string error;
-  ASSERT_TRUE(writer.open(path, error)) << error;
+  std::unique_ptr<TraceWriter> writer = TraceWriter::open(machine, path, error);
+  ASSERT_TRUE(writer) << error;
 
-  class Watcher : public MachineHost {
-   public:
-    Watcher(const TraceWriter& watched, const std::string& final_path)
-        : watched_(watched), final_path_(final_path) {}
-    void console_status_check(Machine& machine, int32_t pass) override {
-      if (pass == 4000) {
-        final_exists = std::filesystem::exists(final_path_);
-        bytes_so_far = std::filesystem::file_size(watched_.temporary_path());
-      }
-      if (pass == 4300) machine.push_key(' ');
+  bool final_exists = true;
+  uintmax_t bytes_so_far = 0;
+  const StatusChecks watcher(machine, [&](Machine& m, int32_t pass) {
+    if (pass == 4000) {
+      final_exists = std::filesystem::exists(path);
+      bytes_so_far = std::filesystem::file_size(writer->temporary_path());
     }
-    bool final_exists = true;
-    uintmax_t bytes_so_far = 0;
-
-   private:
-    const TraceWriter& watched_;
-    std::string final_path_;
-  } watcher(writer, path);
-
-  Machine machine(&watcher);
-  size_t lines = 0;
-  machine.set_port_recorder([&](const PortAccess& a) {
-    writer.write(a);
-    if (traced(a)) ++lines;
+    if (pass == 4300) m.push_key(' ');
   });
+  const PassTrace lines(machine);
   run_intro(machine);
-  ASSERT_TRUE(writer.finish(error)) << error;
+  ASSERT_TRUE(writer->finish(error)) << error;
 
-  EXPECT_FALSE(watcher.final_exists);
-  EXPECT_GT(watcher.bytes_so_far, 100000u);
+  EXPECT_FALSE(final_exists);
+  EXPECT_GT(bytes_so_far, 100000u);
   const std::string trace = read_whole_file(path);
-  EXPECT_GT(trace.size(), watcher.bytes_so_far);
-  EXPECT_EQ(static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n')), lines);
+  EXPECT_GT(trace.size(), bytes_so_far);
+  EXPECT_EQ(static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n')), lines.trace.size());
   EXPECT_EQ(scratch.names(), std::vector<std::string>{"show.trace"});
 }
 
 TEST(Trace, UnfinishedTraceLeavesNoFile) {
   const ScratchFolder scratch;
   {
-    TraceWriter writer;
+    Machine machine;
     std::string error;
-    ASSERT_TRUE(writer.open(scratch / "abandoned.trace", error)) << error;
-    writer.write(access(0, AccessSource::main, AccessKind::out, 0x3D4, 0x0D));
+    const std::unique_ptr<TraceWriter> writer =
+        TraceWriter::open(machine, scratch / "abandoned.trace", error);
+    ASSERT_TRUE(writer) << error;
+    const ProgramBinding run(machine);
+    port_write_byte(0x3D4, 0x0D);
   }
   EXPECT_EQ(scratch.names(), std::vector<std::string>{});
 }

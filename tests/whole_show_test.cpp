@@ -52,15 +52,15 @@ void write_fixture(const Figures& figures) {
   for (const auto& [name, value] : figures) out << name << ' ' << value << '\n';
 }
 
-class FrameHashes : public MachineHost {
+class FrameHashes : public MachineObserver {
  public:
   explicit FrameHashes(Figures& figures) : figures_(figures) {}
-  void frame_ready(Machine& machine, const Frame& frame) override {
-    (void)machine;
+  void on_frame(const RetraceFrame& retrace) override {
+    const Frame& frame = *retrace.picture;
     if (frames_ % frame_stride == 0) {
       uint64_t hash = fnv1a(frame.pixels.data(), frame.pixels.size());
-      hash = fnv1a(reinterpret_cast<const uint8_t*>(frame.palette.data()), sizeof frame.palette,
-                   hash);
+      hash =
+          fnv1a(reinterpret_cast<const uint8_t*>(frame.palette.data()), sizeof frame.palette, hash);
       char name[32];
       std::snprintf(name, sizeof name, "frame%04llu", static_cast<unsigned long long>(frames_));
       figures_[name] = hex(hash);
@@ -78,8 +78,10 @@ TEST(WholeShow, FramesSoundAndTraceEqualTheFixture) {
   Figures figures;
   FrameHashes host(figures);
   {
-    Machine machine(&host);
+    Machine machine;
+    machine.attach(host, {.pictures = true});
     ASSERT_EQ(run_intro(machine), 0);
+    machine.detach(host);
   }
   figures["frames"] = std::to_string(host.frames());
 

@@ -121,14 +121,17 @@ TEST(Window, ShowsTheFrameScaledAndPlaysTheSpeaker) {
     std::string error;
     LiveOptions options;
     options.scale = scale;
-    std::unique_ptr<WindowHost> host = WindowHost::open(options, error);
+    std::unique_ptr<Window> host = Window::open(options, error);
     ASSERT_TRUE(host) << error;
     {
-      Machine machine(host.get());
-      host->attach(machine);
+      Machine machine;
       show_test_page(machine);
       // Long enough for the picture to come through the delay that keeps it with the sound.
-      machine.idle_until(machine.now() + 40 * units_per_frame);
+      machine.load_program([&machine] {
+        machine.idle_until(machine.now() + 40 * units_per_frame);
+        return 0;
+      });
+      host->play(machine);
       Frame expected;
       machine.compose_now(expected);
       const WindowPresenter::Capture shown = host->capture_window();
@@ -146,7 +149,6 @@ TEST(Window, ShowsTheFrameScaledAndPlaysTheSpeaker) {
         write_png((folder / "frame.png").string(), expected, e);
         return;  // the files stay for a look
       }
-      host->finish();
     }
     host.reset();
   }

@@ -1,0 +1,36 @@
+// The loops that step the machine, shared by the front-ends.
+//
+// run_flat_out: the show as fast as the machine goes (the headless run, the recorder). Nobody
+// types: a read of the keyboard finds its input ended. A stop asked for (a signal, an output
+// that failed) presses the key, so the intro's own shut-down runs.
+//
+// play_live: the show in real time (the window, the terminal). The machine runs a frame at a
+// time; between frames the loop sleeps until the frame's moment is due on the steady clock, hands
+// the sound up to that moment to the device, lets the front-end show the newest frame whose
+// moment is being heard, and takes the person's input. While the program waits for a key,
+// virtual time stands still and the front-end waits for input.
+#pragma once
+
+#include <chrono>
+
+#include "platform/machine.h"
+
+class LiveSound;
+
+void run_flat_out(Machine& machine);
+
+class LiveFrontEnd {
+ public:
+  // The picture to show now: the newest frame whose moment is at or before `due`. `lag` is how
+  // far real time is past the machine's present (a front-end may leave frames out when late).
+  virtual void present(MachineTime due, std::chrono::nanoseconds lag) = 0;
+  // The person's input since the last look: keys go to the machine's keyboard.
+  virtual void take_input(Machine& machine) = 0;
+  // The program waits for a key: wait a little for input (a few ms) and pass it on.
+  virtual void wait_for_input(Machine& machine) = 0;
+
+ protected:
+  ~LiveFrontEnd() = default;
+};
+
+void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound);
