@@ -241,11 +241,7 @@ TEST(ConstantTables, WaveTableIsTheRoundedSine) {
 // The builder on bad sources
 
 std::string builder_path() {
-#ifdef VGAINTRO_ASSET_BUILDER
   return VGAINTRO_ASSET_BUILDER;
-#else
-  return std::string(VGAINTRO_BINARY_DIR) + "/assets/asset_builder";
-#endif
 }
 
 // 'text' for the shell. (Built by appending: GCC 12 warns falsely on "'" + std::string.)

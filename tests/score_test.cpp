@@ -1,5 +1,5 @@
 // The tune's score compiler, the rules of music_track, and the tune itself.
-#include "assets/music/score.h"
+#include "tools/score/score.h"
 
 #include <gtest/gtest.h>
 
