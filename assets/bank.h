@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Bank segments, each a 16-byte multiple.
-inline constexpr size_t asset_bank_a_size = 59456;  // E840h
-inline constexpr size_t asset_bank_b_size = 64000;  // FA00h
+inline constexpr size_t asset_bank_a_size = 59456;   // E840h
+inline constexpr size_t asset_bank_b_size = 64000;   // FA00h
 inline constexpr size_t music_segment_size = 24592;  // 6010h
 
 extern const uint8_t asset_bank_a[asset_bank_a_size];
@@ -22,7 +22,11 @@ inline constexpr size_t wave_art_offset = 0x220B, wave_art_size = 2985;
 inline constexpr size_t credits_page_offset = 0x2DC0, credits_page_size = 40129;
 inline constexpr size_t sprite_sheet_a_offset = 0xCA81, sprite_sheet_a_size = 7600;
 inline constexpr size_t sprite_sheet_b_size = 64000;
-inline constexpr size_t music_track_size = 24580;  // 12290 little-endian divisors
+// The music track: one little-endian 16-bit timer divisor a tick. The player plays entries 0 to
+// music_loop_entries - 1 over and over (130.77 s); the rest is stored but never reached.
+inline constexpr size_t music_track_entries = 12290;
+inline constexpr size_t music_track_size = 2 * music_track_entries;
+inline constexpr size_t music_loop_entries = 7836;
 
 inline const uint8_t* const logo_panels = asset_bank_a + logo_panels_offset;
 inline const uint8_t* const big_font = asset_bank_a + big_font_offset;

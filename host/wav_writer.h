@@ -11,12 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/speaker_synth.h"
+
 // libsndfile's handle (SNDFILE), kept out of this header.
 struct sf_private_tag;
 
 class WavWriter {
  public:
-  static constexpr int sample_rate_hz = 48000;
+  static constexpr int sample_rate_hz = static_cast<int>(SpeakerSynth::sample_rate_hz);
 
   // Creates the temporary file beside path. On failure returns nothing and says why in error.
   static std::optional<WavWriter> open(const std::filesystem::path& path, std::string& error);

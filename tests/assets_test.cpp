@@ -194,7 +194,7 @@ TEST(AssetBankEncoding, CreditsPageIsBlankAboveBelowAndUnderTheSprites) {
 }
 
 TEST(AssetBankEncoding, MusicTrackHasNoZeroDivisor) {
-  for (size_t entry = 0; entry < music_track_size / 2; ++entry) {
+  for (size_t entry = 0; entry < music_track_entries; ++entry) {
     EXPECT_NE(music_track[2 * entry] | music_track[2 * entry + 1] << 8, 0) << "entry " << entry;
   }
 }
@@ -577,13 +577,14 @@ TEST(AssetBuilder, ChecksTheMusicTrack) {
   };
   const Case cases[] = {
       // Entry 51 is 256: a zero low byte is not a zero entry.
-      {"valid", track(12290, none), ""},
-      {"short", track(12289, none), "is 24578 bytes, must be 24580 (12290 16-bit timer divisors)"},
-      {"odd", track(12290, none) + "x",
+      {"valid", track(music_track_entries, none), ""},
+      {"short", track(music_track_entries - 1, none),
+       "is 24578 bytes, must be 24580 (12290 16-bit timer divisors)"},
+      {"odd", track(music_track_entries, none) + "x",
        "is 24581 bytes, must be 24580 (12290 16-bit timer divisors)"},
-      {"first_zero", track(12290, 0),
+      {"first_zero", track(music_track_entries, 0),
        "entry 0 (byte 0) is 0, every entry must be a nonzero timer divisor (1 zero entry)"},
-      {"last_zero", track(12290, 12289),
+      {"last_zero", track(music_track_entries, music_track_entries - 1),
        "entry 12289 (byte 24578) is 0, every entry must be a nonzero timer divisor (1 zero "
        "entry)"},
   };

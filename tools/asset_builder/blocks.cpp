@@ -22,8 +22,7 @@ constexpr size_t sheet_a_frames = 19, sheet_b_frames = 160, sheet_max_characters
 constexpr size_t page_rows = 250, page_columns = 80, page_cell_bytes = page_rows * page_columns * 2;
 constexpr size_t sauce_size = 128;
 constexpr uint8_t blank_attribute = 0x07;  // light grey on black
-// Music: 16-bit little-endian timer divisors.
-constexpr size_t music_entries = music_track_size / 2;
+// Music: a blank track holds one tone throughout.
 constexpr uint16_t blank_divisor = 2711;  // 1193182 Hz / 2711 = 440 Hz
 
 static_assert(panel_count * panel_rows * panel_columns == logo_panels_size);
@@ -357,11 +356,12 @@ std::vector<uint8_t> compile_music_track(std::string_view source, Diagnostics& d
   std::vector<uint8_t> block(source.begin(), source.end());
   if (block.size() != music_track_size) {
     diagnostics.error("is " + std::to_string(block.size()) + " bytes, must be " +
-                      std::to_string(music_track_size) + " (12290 16-bit timer divisors)");
+                      std::to_string(music_track_size) + " (" +
+                      std::to_string(music_track_entries) + " 16-bit timer divisors)");
     return block;
   }
   size_t zeros = 0, first = 0;
-  for (size_t entry = 0; entry < music_entries; ++entry) {
+  for (size_t entry = 0; entry < music_track_entries; ++entry) {
     if (block[2 * entry] == 0 && block[2 * entry + 1] == 0 && zeros++ == 0) first = entry;
   }
   if (zeros != 0) {
@@ -491,7 +491,7 @@ std::string blank_source(BlockKind kind) {
                           frame_columns, ' ');
     case BlockKind::track: {
       std::string track;
-      for (size_t entry = 0; entry < music_entries; ++entry) {
+      for (size_t entry = 0; entry < music_track_entries; ++entry) {
         track += static_cast<char>(blank_divisor & 0xFF);
         track += static_cast<char>(blank_divisor >> 8);
       }

@@ -1,7 +1,7 @@
 // render_track TRACK OUTPUT.wav [TICKS]: plays the tune through the speaker synth into a WAV
 // file, for listening to it and looking at its spectrogram. TRACK is the score (.score) or the
 // compiled music_track (little-endian divisors). TICKS defaults to one pass of the played loop
-// (7836 ticks, 130.77 s).
+// (music_loop_entries ticks, 130.77 s).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

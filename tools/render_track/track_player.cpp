@@ -12,7 +12,7 @@ void TrackPlayer::play_ticks(size_t ticks, SpeakerSynth& synth, std::vector<int1
     if (first_divisor) {
       next_edge_clock_ = clock_;
     }
-    const uint64_t tick_end = clock_ + tick_clocks;
+    const uint64_t tick_end = clock_ + music_timer_divisor;
     while (next_edge_clock_ < tick_end) {
       level_ ^= 1;
       synth.set_level(next_edge_clock_, level_);

@@ -1,6 +1,7 @@
 // Plays music_track onto a SpeakerSynth the way the machine does, for listening and measuring
-// without the rest of the machine: on every timer tick (19912 PIT clocks) the next divisor goes
-// to PIT channel 2, whose mode-3 square drives the speaker with its gate open.
+// without the rest of the machine: on every timer tick (music_timer_divisor PIT clocks, as the
+// intro programs channel 0) the next divisor goes to PIT channel 2, whose mode-3 square drives
+// the speaker with its gate open.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,11 @@
 #include <span>
 #include <vector>
 
+#include "music/music.h"
 #include "platform/speaker_synth.h"
 
 class TrackPlayer {
  public:
-  static constexpr uint64_t tick_clocks = 19912;  // PIT channel 0's divisor for the music timer
-
   // loop_entries: the player wraps to entry 0 after entry loop_entries - 1.
   TrackPlayer(std::span<const uint16_t> track, size_t loop_entries);
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/bank.h"
+
 enum class ToneBand { silence, bass, middle, upper };
 
 // A tone of the player's palette: a whole number of hertz, so divisor = 1193182 / hz, rounded
@@ -43,8 +45,8 @@ struct TrackShape {
   bool loop_uses_whole_palette;
 };
 
-// music_track: 12290 entries, of which 7836 (1959 cells, 130.77 s) are played.
-inline constexpr TrackShape music_track_shape{7836, 12290, true};
+// music_track as the asset bank holds it and the player plays it.
+inline constexpr TrackShape music_track_shape{music_loop_entries, music_track_entries, true};
 
 struct CompiledScore {
   std::vector<uint16_t> divisors;
