@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +19,21 @@
 
 namespace {
 
-constexpr size_t panel_bytes = 474, frame_bytes = 400, page_cell_bytes = 40000;
+constexpr size_t panel_bytes = 474;
 constexpr size_t glyph_rows = 9, wave_line_bytes = 199;
 
 bool is_printable(uint8_t byte) {
   return byte >= 0x20 && byte <= 0x7E;
+}
+
+// Whether a cell of the credits page lies in one of the areas the page keeps blank.
+bool in_blank_area(size_t row, size_t column) {
+  auto inside = [&](const PageArea& area) {
+    return row >= area.top_row && row < area.top_row + area.height_rows &&
+           column >= area.left_column && column < area.left_column + area.width_columns;
+  };
+  return std::any_of(std::begin(credits_blank_screens), std::end(credits_blank_screens), inside) ||
+         std::any_of(std::begin(credits_sprite_windows), std::end(credits_sprite_windows), inside);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -42,10 +53,10 @@ TEST(AssetBankLayout, BlocksLieBackToBackWithZeroFiller) {
   EXPECT_EQ(credits_page_offset, (wave_end + 15) / 16 * 16);
   EXPECT_EQ(sprite_sheet_a_offset, credits_page_offset + credits_page_size);
   // Frame 18 of sheet A ends on 0xE830, then 15 zero bytes fill the segment.
-  EXPECT_EQ(sprite_sheet_a_offset + 18 * frame_bytes + frame_bytes - 1, 0xE830u);
+  EXPECT_EQ(sprite_sheet_a_offset + 18 * sprite_frame_size + sprite_frame_size - 1, 0xE830u);
   EXPECT_EQ(sprite_sheet_a_offset + sprite_sheet_a_size + 15, asset_bank_a_size);
   // Sheet B fills its segment: frame 159 ends on byte 63999.
-  EXPECT_EQ(159 * frame_bytes + frame_bytes - 1, 63999u);
+  EXPECT_EQ(159 * sprite_frame_size + sprite_frame_size - 1, 63999u);
   EXPECT_EQ(sprite_sheet_b_size, asset_bank_b_size);
   EXPECT_EQ(music_track_size + 12, music_segment_size);
 
@@ -71,10 +82,11 @@ TEST(AssetBankLayout, SegmentsStartOn16ByteBoundaries) {
 }
 
 TEST(AssetBankLayout, CreditsTrailerIsEndOfFileMarkThenSauce) {
-  EXPECT_EQ(credits_page[page_cell_bytes], 0x1A);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(credits_page + page_cell_bytes + 1), 7),
-            "SAUCE00");
-  const uint8_t* sauce = credits_page + page_cell_bytes + 1;
+  EXPECT_EQ(credits_page[credits_page_cells_size], 0x1A);
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(credits_page + credits_page_cells_size + 1), 7),
+      "SAUCE00");
+  const uint8_t* sauce = credits_page + credits_page_cells_size + 1;
   EXPECT_EQ(sauce[90] | sauce[91] << 8 | sauce[92] << 16 | sauce[93] << 24, 40000);
   EXPECT_EQ(sauce[94], 5);   // DataType: BinaryText
   EXPECT_EQ(sauce[95], 40);  // FileType: 80 columns / 2
@@ -177,18 +189,12 @@ TEST(AssetBankEncoding, SpriteSheetsArePrintableMostlySpaceAndFewCharacters) {
 }
 
 TEST(AssetBankEncoding, CreditsPageIsBlankAboveBelowAndUnderTheSprites) {
-  struct Area {
-    size_t first_row, last_row, first_column, last_column;
-  };
-  const Area areas[] = {
-      {0, 24, 0, 79}, {223, 249, 0, 79}, {52, 71, 46, 65}, {128, 147, 21, 40}, {128, 147, 42, 61}};
-  for (const Area& area : areas) {
-    for (size_t row = area.first_row; row <= area.last_row; ++row) {
-      for (size_t column = area.first_column; column <= area.last_column; ++column) {
-        const size_t at = (80 * row + column) * 2;
-        ASSERT_EQ(credits_page[at], ' ') << "row " << row << " column " << column;
-        ASSERT_EQ(credits_page[at + 1], 0x07) << "row " << row << " column " << column;
-      }
+  for (size_t row = 0; row < credits_page_rows; ++row) {
+    for (size_t column = 0; column < credits_page_columns; ++column) {
+      if (!in_blank_area(row, column)) continue;
+      const size_t at = (credits_page_columns * row + column) * 2;
+      ASSERT_EQ(credits_page[at], ' ') << "row " << row << " column " << column;
+      ASSERT_EQ(credits_page[at + 1], 0x07) << "row " << row << " column " << column;
     }
   }
 }
@@ -480,12 +486,9 @@ TEST(AssetBuilder, RejectsFaultsOfWholeSources) {
 // blank areas are checked to their exact edges.
 std::string credits_page_source() {
   std::string page;
-  for (size_t row = 0; row < 250; ++row) {
-    for (size_t column = 0; column < 80; ++column) {
-      const bool blank = row <= 24 || row >= 223 ||
-                         (row >= 52 && row <= 71 && column >= 46 && column <= 65) ||
-                         (row >= 128 && row <= 147 && column >= 21 && column <= 40) ||
-                         (row >= 128 && row <= 147 && column >= 42 && column <= 61);
+  for (size_t row = 0; row < credits_page_rows; ++row) {
+    for (size_t column = 0; column < credits_page_columns; ++column) {
+      const bool blank = in_blank_area(row, column);
       page += blank ? ' ' : '\xDB';
       page += blank ? '\x07' : '\x1E';
     }

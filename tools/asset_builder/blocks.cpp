@@ -15,11 +15,9 @@ constexpr size_t panel_count = 8, panel_rows = 6, panel_columns = 79;
 constexpr size_t glyph_count = 30, glyph_rows = 9, space_glyph = 29;
 // Wave art: 15 lines of 198 characters, each stored with a line feed.
 constexpr size_t wave_lines = 15, wave_columns = 198;
-// Sprite frames: 20 x 20 characters; sheet A holds 19, sheet B 160.
-constexpr size_t frame_rows = 20, frame_columns = 20, frame_bytes = frame_rows * frame_columns;
-constexpr size_t sheet_a_frames = 19, sheet_b_frames = 160, sheet_max_characters = 19;
-// Credits page: 250 rows of 80 cells (character, attribute), a 1Ah and a SAUCE record.
-constexpr size_t page_rows = 250, page_columns = 80, page_cell_bytes = page_rows * page_columns * 2;
+// Sprite sheets: the frames keep to a few shades.
+constexpr size_t sheet_max_characters = 19;
+// Credits page: the cells, a 1Ah and a SAUCE record.
 constexpr size_t sauce_size = 128;
 constexpr uint8_t blank_attribute = 0x07;  // light grey on black
 // Music: a blank track holds one tone throughout.
@@ -27,9 +25,7 @@ constexpr uint16_t blank_divisor = 2711;  // 1193182 Hz / 2711 = 440 Hz
 
 static_assert(panel_count * panel_rows * panel_columns == logo_panels_size);
 static_assert(wave_lines * (wave_columns + 1) == wave_art_size);
-static_assert(sheet_a_frames * frame_bytes == sprite_sheet_a_size);
-static_assert(sheet_b_frames * frame_bytes == sprite_sheet_b_size);
-static_assert(page_cell_bytes + 1 + sauce_size == credits_page_size);
+static_assert(credits_page_cells_size + 1 + sauce_size == credits_page_size);
 
 bool is_printable(char32_t code) {
   return code >= 0x20 && code <= 0x7E;
@@ -208,7 +204,7 @@ std::vector<uint8_t> compile_wave_art(std::string_view source, Diagnostics& diag
 
 std::vector<uint8_t> compile_sprite_sheet(std::string_view source, size_t frames,
                                           Diagnostics& diagnostics) {
-  std::vector<uint8_t> block(frames * frame_bytes, ' ');
+  std::vector<uint8_t> block(frames * sprite_frame_size, ' ');
   const FramedText text = read_framed_text(source, diagnostics);
   check_section_order(text, "frame", frames, "the sheet", diagnostics);
   const size_t present = std::min(text.sections.size(), frames);
@@ -216,14 +212,14 @@ std::vector<uint8_t> compile_sprite_sheet(std::string_view source, size_t frames
   for (size_t f = 0; f < present; ++f) {
     const Section& section = text.sections[f];
     const std::string what = "frame " + std::to_string(f);
-    check_rows(section, what, frame_rows, frame_columns, diagnostics);
-    for (size_t r = 0; r < section.rows.size() && r < frame_rows; ++r) {
+    check_rows(section, what, sprite_frame_rows, sprite_frame_columns, diagnostics);
+    for (size_t r = 0; r < section.rows.size() && r < sprite_frame_rows; ++r) {
       const FramedRow& row = section.rows[r];
       check_cells(
           row, what + " row " + std::to_string(r), "printable ASCII (20h-7Eh)",
           [](char32_t code, size_t) { return is_printable(code); }, diagnostics);
       for (char32_t code : row.cells) ++uses[code];
-      copy_row(row, frame_columns, &block[f * frame_bytes + r * frame_columns]);
+      copy_row(row, sprite_frame_columns, &block[f * sprite_frame_size + r * sprite_frame_columns]);
     }
   }
   // The sprites are drawn over the credits page cell by cell; a sheet stays light when most of
@@ -262,18 +258,18 @@ constexpr size_t sauce_version_at = 5, sauce_file_size_at = 90, sauce_data_type_
 constexpr uint8_t sauce_binary_text = 5;  // DataType: raw character and attribute pairs
 constexpr uint8_t sauce_columns_80 = 40;  // FileType of BinaryText: the width in columns / 2
 
-struct BlankArea {
-  size_t first_row, last_row, first_column, last_column;
-  const char* what;
-};
 // Cells that must be blank: the screen above the page's first line and below its last, which
 // scroll in at the start and the end, and the three windows the sprites are drawn into.
+struct BlankArea {
+  PageArea area;
+  const char* what;
+};
 constexpr std::array<BlankArea, 5> credits_blank_areas = {{
-    {0, 24, 0, 79, "the blank screen before the credits"},
-    {223, 249, 0, 79, "the blank screen after the credits"},
-    {52, 71, 46, 65, "a sprite window"},
-    {128, 147, 21, 40, "a sprite window"},
-    {128, 147, 42, 61, "a sprite window"},
+    {credits_blank_screens[0], "the blank screen before the credits"},
+    {credits_blank_screens[1], "the blank screen after the credits"},
+    {credits_sprite_windows[0], "a sprite window"},
+    {credits_sprite_windows[1], "a sprite window"},
+    {credits_sprite_windows[2], "a sprite window"},
 }};
 
 std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& diagnostics) {
@@ -284,12 +280,12 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
                       "128-byte SAUCE record)");
     return block;
   }
-  if (block[page_cell_bytes] != 0x1A) {
-    diagnostics.error("byte " + std::to_string(page_cell_bytes) + " is " +
-                      hex_byte(block[page_cell_bytes]) +
+  if (block[credits_page_cells_size] != 0x1A) {
+    diagnostics.error("byte " + std::to_string(credits_page_cells_size) + " is " +
+                      hex_byte(block[credits_page_cells_size]) +
                       ", must be 1Ah (the end-of-file mark before the SAUCE record)");
   }
-  const size_t sauce = page_cell_bytes + 1;
+  const size_t sauce = credits_page_cells_size + 1;
   auto field_text = [&](size_t at, size_t length) {
     std::string text;
     for (size_t i = 0; i < length; ++i) {
@@ -316,7 +312,7 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
                       std::to_string(block[sauce + sauce_file_type_at]) +
                       ", must be 40 (80 columns / 2)");
   }
-  if (read_le32(block, sauce + sauce_file_size_at) != page_cell_bytes) {
+  if (read_le32(block, sauce + sauce_file_size_at) != credits_page_cells_size) {
     diagnostics.error("SAUCE record: FileSize is " +
                       std::to_string(read_le32(block, sauce + sauce_file_size_at)) +
                       ", must be 40000 (the cells before the end-of-file mark)");
@@ -327,12 +323,14 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
                       ", must be 0 (the record follows the end-of-file mark directly, with no "
                       "comment block)");
   }
-  for (const BlankArea& area : credits_blank_areas) {
+  for (const auto& [area, what] : credits_blank_areas) {
+    const size_t last_row = area.top_row + area.height_rows - 1u;
+    const size_t last_column = area.left_column + area.width_columns - 1u;
     size_t wrong = 0;
     std::string first;
-    for (size_t row = area.first_row; row <= area.last_row; ++row) {
-      for (size_t column = area.first_column; column <= area.last_column; ++column) {
-        const size_t at = (row * page_columns + column) * 2;
+    for (size_t row = area.top_row; row <= last_row; ++row) {
+      for (size_t column = area.left_column; column <= last_column; ++column) {
+        const size_t at = (row * credits_page_columns + column) * 2;
         if (block[at] == ' ' && block[at + 1] == blank_attribute) continue;
         if (wrong++ == 0) {
           first = "row " + std::to_string(row) + " column " + std::to_string(column) + " is " +
@@ -342,10 +340,10 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
     }
     if (wrong != 0) {
       char range[80];
-      std::snprintf(range, sizeof range, "rows %zu-%zu, columns %zu-%zu", area.first_row,
-                    area.last_row, area.first_column, area.last_column);
+      std::snprintf(range, sizeof range, "rows %d-%zu, columns %d-%zu", area.top_row, last_row,
+                    area.left_column, last_column);
       diagnostics.error(first + ", must be a space (20h) with attribute 07h: " + range + " are " +
-                        area.what + " (" + std::to_string(wrong) +
+                        what + " (" + std::to_string(wrong) +
                         (wrong == 1 ? " cell differs)" : " cells differ)"));
     }
   }
@@ -425,9 +423,9 @@ std::vector<uint8_t> compile_block(BlockKind kind, std::string_view source,
     case BlockKind::credits:
       return compile_credits_page(source, diagnostics);
     case BlockKind::sheet_a:
-      return compile_sprite_sheet(source, sheet_a_frames, diagnostics);
+      return compile_sprite_sheet(source, sprite_sheet_a_frames, diagnostics);
     case BlockKind::sheet_b:
-      return compile_sprite_sheet(source, sheet_b_frames, diagnostics);
+      return compile_sprite_sheet(source, sprite_sheet_b_frames, diagnostics);
     case BlockKind::track:
       return compile_music_track(source, diagnostics);
   }
@@ -467,7 +465,7 @@ std::string blank_source(BlockKind kind) {
     }
     case BlockKind::credits: {
       std::string page;
-      for (size_t cell = 0; cell < page_cell_bytes / 2; ++cell) {
+      for (size_t cell = 0; cell < credits_page_cells_size / 2; ++cell) {
         page += ' ';
         page += static_cast<char>(blank_attribute);
       }
@@ -475,8 +473,8 @@ std::string blank_source(BlockKind kind) {
       std::string sauce(sauce_size, '\0');
       const std::string text_fields = "SAUCE00" + std::string(35 + 20 + 20, ' ') + "20250101";
       sauce.replace(0, text_fields.size(), text_fields);
-      sauce[sauce_file_size_at] = static_cast<char>(page_cell_bytes & 0xFF);
-      sauce[sauce_file_size_at + 1] = static_cast<char>(page_cell_bytes >> 8);
+      sauce[sauce_file_size_at] = static_cast<char>(credits_page_cells_size & 0xFF);
+      sauce[sauce_file_size_at + 1] = static_cast<char>(credits_page_cells_size >> 8);
       sauce[sauce_data_type_at] = static_cast<char>(sauce_binary_text);
       sauce[sauce_file_type_at] = static_cast<char>(sauce_columns_80);
       sauce[sauce_flags_at] = 0x04;  // 9-pixel letter spacing, blink instead of bright background
@@ -486,9 +484,10 @@ std::string blank_source(BlockKind kind) {
     }
     case BlockKind::sheet_a:
     case BlockKind::sheet_b:
-      return blank_framed("Blank sprite sheet: frames of 20 x 20 characters.", "frame",
-                          kind == BlockKind::sheet_a ? sheet_a_frames : sheet_b_frames, frame_rows,
-                          frame_columns, ' ');
+      return blank_framed(
+          "Blank sprite sheet: frames of 20 x 20 characters.", "frame",
+          kind == BlockKind::sheet_a ? sprite_sheet_a_frames : sprite_sheet_b_frames,
+          sprite_frame_rows, sprite_frame_columns, ' ');
     case BlockKind::track: {
       std::string track;
       for (size_t entry = 0; entry < music_track_entries; ++entry) {

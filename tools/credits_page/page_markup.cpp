@@ -604,14 +604,14 @@ CreditsPage compile_page_markup(std::string_view markup, const std::string& file
 
 std::vector<uint8_t> encode_binary_text(const CreditsPage& page) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(kPageFileBytes);
+  bytes.reserve(credits_page_size);
   for (const TextCell& cell : page.cells) {
     bytes.push_back(cell.character);
     bytes.push_back(cell.attribute);
   }
   bytes.push_back(0x1A);  // end-of-file mark: DOS TYPE stops here, before the record
-  const auto record =
-      make_binary_text_sauce(page.sauce, static_cast<uint32_t>(kPageDataBytes), kPageColumns);
+  const auto record = make_binary_text_sauce(
+      page.sauce, static_cast<uint32_t>(credits_page_cells_size), kPageColumns);
   bytes.insert(bytes.end(), record.begin(), record.end());
   return bytes;
 }

@@ -11,13 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/bank.h"
 #include "tools/sauce/sauce.h"
 
-inline constexpr int kPageColumns = 80;
-inline constexpr int kPageRows = 250;
-inline constexpr size_t kPageDataBytes = 2 * kPageColumns * kPageRows;  // 40000
-// The data, the end-of-file mark 1Ah and the SAUCE record.
-inline constexpr size_t kPageFileBytes = kPageDataBytes + 1 + kSauceRecordBytes;  // 40129
+inline constexpr int kPageColumns = static_cast<int>(credits_page_columns);
+inline constexpr int kPageRows = static_cast<int>(credits_page_rows);
 
 // Attribute 07h: light grey on black, the colour of an empty text screen.
 inline constexpr uint8_t kPlainAttribute = 0x07;

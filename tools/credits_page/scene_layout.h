@@ -1,19 +1,24 @@
-// Where the credits scene needs the page blank: the parts that must hold spaces in attribute 07h.
+// Where the credits scene needs the page blank: the parts that must hold spaces in attribute 07h,
+// as the asset bank's layout defines them.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "assets/bank.h"
 #include "tools/credits_page/page_markup.h"
 
-// The scroll starts on an empty screen (rows 0-24) and stops on one (rows 223-249), and the three
-// sprites are drawn into their 20 x 20 windows at run time with characters only, so they show
-// light grey on black.
+// The scroll starts on an empty screen and stops on one, and the three sprites are drawn into
+// their windows at run time with characters only, so they show light grey on black.
 inline std::vector<BlankArea> scene_blank_areas() {
-  return {
-      {0, 0, 25, kPageColumns, "the empty first screen"},
-      {223, 0, 27, kPageColumns, "the empty last screen"},
-      {52, 46, 20, 20, "sprite 0's window"},
-      {128, 21, 20, 20, "sprite 1's window"},
-      {128, 42, 20, 20, "sprite 2's window"},
+  auto blank = [](const PageArea& area, std::string name) {
+    return BlankArea{area.top_row, area.left_column, area.height_rows, area.width_columns,
+                     std::move(name)};
   };
+  std::vector<BlankArea> areas = {blank(credits_blank_screens[0], "the empty first screen"),
+                                  blank(credits_blank_screens[1], "the empty last screen")};
+  for (size_t i = 0; i < std::size(credits_sprite_windows); ++i) {
+    areas.push_back(blank(credits_sprite_windows[i], "sprite " + std::to_string(i) + "'s window"));
+  }
+  return areas;
 }

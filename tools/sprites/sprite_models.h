@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kSpriteColumns = 20;
-inline constexpr int kSpriteRows = 20;
-inline constexpr int kBallFrames = 19;    // sheet A: the bouncing ball of the first window
-inline constexpr int kTowerFrames = 160;  // sheet B: the twisting tower of the twin window
+#include "assets/bank.h"
+
+inline constexpr int kSpriteColumns = static_cast<int>(sprite_frame_columns);
+inline constexpr int kSpriteRows = static_cast<int>(sprite_frame_rows);
+// Sheet A: the bouncing ball of the first window; sheet B: the twisting tower of the twin window.
+inline constexpr int kBallFrames = static_cast<int>(sprite_sheet_a_frames);
+inline constexpr int kTowerFrames = static_cast<int>(sprite_sheet_b_frames);
 
 // A text cell of the VGA 80 x 25 mode is 9 x 16 dots; the models are built in dots so that the
 // ball comes out round on the screen.
