@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets/bank.h"
+#include "tools/sauce/sauce.h"
 
 namespace {
 
@@ -87,9 +88,11 @@ TEST(AssetBankLayout, CreditsTrailerIsEndOfFileMarkThenSauce) {
       std::string(reinterpret_cast<const char*>(credits_page + credits_page_cells_size + 1), 7),
       "SAUCE00");
   const uint8_t* sauce = credits_page + credits_page_cells_size + 1;
-  EXPECT_EQ(sauce[90] | sauce[91] << 8 | sauce[92] << 16 | sauce[93] << 24, 40000);
-  EXPECT_EQ(sauce[94], 5);   // DataType: BinaryText
-  EXPECT_EQ(sauce[95], 40);  // FileType: 80 columns / 2
+  const uint8_t* file_size = sauce + kSauceFileSize.offset;
+  EXPECT_EQ(file_size[0] | file_size[1] << 8 | file_size[2] << 16 | file_size[3] << 24,
+            credits_page_cells_size);
+  EXPECT_EQ(sauce[kSauceDataType.offset], kSauceBinaryText);
+  EXPECT_EQ(sauce[kSauceFileType.offset], credits_page_columns / 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,14 +497,9 @@ std::string credits_page_source() {
     }
   }
   page += '\x1A';
-  std::string sauce(128, '\0');
-  sauce.replace(0, 7, "SAUCE00");
-  sauce.replace(7, 35 + 20 + 20 + 8, std::string(35 + 20 + 20, ' ') + "19960704");
-  sauce[90] = '\x40';  // 40000 = 9C40h
-  sauce[91] = '\x9C';
-  sauce[94] = 5;
-  sauce[95] = 40;
-  return page + sauce;
+  const auto sauce = make_binary_text_sauce({"", "", "", "19960704"}, credits_page_cells_size,
+                                            credits_page_columns);
+  return page + std::string(sauce.begin(), sauce.end());
 }
 
 TEST(AssetBuilder, ChecksTheCreditsPage) {
@@ -512,7 +510,7 @@ TEST(AssetBuilder, ChecksTheCreditsPage) {
     const char* message;  // after "path: error: "; empty when the page is valid
   };
   const size_t cut = std::string::npos;
-  const size_t sauce = 40001;
+  const size_t sauce = credits_page_cells_size + 1;
   const Case cases[] = {
       {"valid", 0, ' ', ""},
       {"short", cut, 40128,
@@ -521,13 +519,16 @@ TEST(AssetBuilder, ChecksTheCreditsPage) {
        "is 40130 bytes, must be 40129 (250 rows of 80 cells, 1Ah and a 128-byte SAUCE record)"},
       {"no_eof_mark", 40000, 0,
        "byte 40000 is 00h, must be 1Ah (the end-of-file mark before the SAUCE record)"},
-      {"id", sauce + 4, 'X', "SAUCE record: ID is 'SAUCX', must be 'SAUCE'"},
-      {"version", sauce + 6, '1', "SAUCE record: Version is '01', must be '00'"},
-      {"data_type", sauce + 94, 1, "SAUCE record: DataType is 1, must be 5 (BinaryText)"},
-      {"file_type", sauce + 95, 80, "SAUCE record: FileType is 80, must be 40 (80 columns / 2)"},
-      {"file_size", sauce + 92, 1,
+      {"id", sauce + kSauceId.offset + 4, 'X', "SAUCE record: ID is 'SAUCX', must be 'SAUCE'"},
+      {"version", sauce + kSauceVersion.offset + 1, '1',
+       "SAUCE record: Version is '01', must be '00'"},
+      {"data_type", sauce + kSauceDataType.offset, 1,
+       "SAUCE record: DataType is 1, must be 5 (BinaryText)"},
+      {"file_type", sauce + kSauceFileType.offset, 80,
+       "SAUCE record: FileType is 80, must be 40 (80 columns / 2)"},
+      {"file_size", sauce + kSauceFileSize.offset + 2, 1,
        "SAUCE record: FileSize is 105536, must be 40000 (the cells before the end-of-file mark)"},
-      {"comments", sauce + 104, 2,
+      {"comments", sauce + kSauceComments.offset, 2,
        "SAUCE record: Comments is 2, must be 0 (the record follows the end-of-file mark "
        "directly, with no comment block)"},
       {"top_character", (80 * 3 + 10) * 2, 'A',

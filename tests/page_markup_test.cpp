@@ -162,25 +162,27 @@ TEST(BinaryText, PageIsCellsThenEndMarkThenSauceRecord) {
   CreditsPage page = compile("text 0 0 hi \"Z\"\n");
   page.sauce = {"The Title", "An Author", "A Group", "19941119"};
   const std::vector<uint8_t> bytes = encode_binary_text(page);
-  ASSERT_EQ(bytes.size(), 40129u);
+  ASSERT_EQ(bytes.size(), credits_page_size);
   EXPECT_EQ(bytes[0], 'Z');
   EXPECT_EQ(bytes[1], 0x1E);
   EXPECT_EQ(bytes[2], ' ');
   EXPECT_EQ(bytes[3], 0x07);
-  EXPECT_EQ(bytes[40000], 0x1A);
-  const std::string record(bytes.begin() + 40001, bytes.end());
-  EXPECT_EQ(record.substr(0, 7), "SAUCE00");
-  EXPECT_EQ(record.substr(7, 35), "The Title" + std::string(26, ' '));
-  EXPECT_EQ(record.substr(42, 20), "An Author" + std::string(11, ' '));
-  EXPECT_EQ(record.substr(62, 20), "A Group" + std::string(13, ' '));
-  EXPECT_EQ(record.substr(82, 8), "19941119");
-  EXPECT_EQ(record.substr(90, 4), std::string("\x40\x9C\x00\x00", 4));  // 40000
-  EXPECT_EQ(record[94], 5);                                             // BinaryText
-  EXPECT_EQ(record[95], 40);                                            // 80 columns / 2
-  EXPECT_EQ(record.substr(96, 8), std::string(8, '\0'));                // TInfo1-4
-  EXPECT_EQ(record[104], 0);                                            // no comments
-  EXPECT_EQ(record[105], 0x04);  // 9-dot letter spacing, blink (no iCE colour)
-  EXPECT_EQ(record.substr(106, 22), "IBM VGA" + std::string(15, '\0'));
+  EXPECT_EQ(bytes[credits_page_cells_size], 0x1A);
+  const std::string record(bytes.begin() + credits_page_cells_size + 1, bytes.end());
+  ASSERT_EQ(record.size(), kSauceRecordBytes);
+  auto field = [&](SauceField f) { return record.substr(f.offset, f.length); };
+  EXPECT_EQ(field(kSauceId) + field(kSauceVersion), "SAUCE00");
+  EXPECT_EQ(field(kSauceTitle), "The Title" + std::string(26, ' '));
+  EXPECT_EQ(field(kSauceAuthor), "An Author" + std::string(11, ' '));
+  EXPECT_EQ(field(kSauceGroup), "A Group" + std::string(13, ' '));
+  EXPECT_EQ(field(kSauceDate), "19941119");
+  EXPECT_EQ(field(kSauceFileSize), std::string("\x40\x9C\x00\x00", 4));  // 40000
+  EXPECT_EQ(field(kSauceDataType), "\x05");                              // BinaryText
+  EXPECT_EQ(field(kSauceFileType), "\x28");                              // 80 columns / 2
+  EXPECT_EQ(field(kSauceTInfo), std::string(8, '\0'));
+  EXPECT_EQ(field(kSauceComments), std::string(1, '\0'));
+  EXPECT_EQ(field(kSauceFlags), "\x04");  // 9-dot letter spacing, blink (no iCE colour)
+  EXPECT_EQ(field(kSauceFontName), "IBM VGA" + std::string(15, '\0'));
 }
 
 // The page that ships: compiled from its markup, it keeps the screens and windows of the bank's

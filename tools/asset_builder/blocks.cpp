@@ -6,6 +6,7 @@
 
 #include "assets/bank.h"
 #include "tools/asset_builder/framed_text.h"
+#include "tools/sauce/sauce.h"
 
 namespace {
 
@@ -18,14 +19,13 @@ constexpr size_t wave_lines = 15, wave_columns = 198;
 // Sprite sheets: the frames keep to a few shades.
 constexpr size_t sheet_max_characters = 19;
 // Credits page: the cells, a 1Ah and a SAUCE record.
-constexpr size_t sauce_size = 128;
 constexpr uint8_t blank_attribute = 0x07;  // light grey on black
 // Music: a blank track holds one tone throughout.
 constexpr uint16_t blank_divisor = 2711;  // 1193182 Hz / 2711 = 440 Hz
 
 static_assert(panel_count * panel_rows * panel_columns == logo_panels_size);
 static_assert(wave_lines * (wave_columns + 1) == wave_art_size);
-static_assert(credits_page_cells_size + 1 + sauce_size == credits_page_size);
+static_assert(credits_page_cells_size + 1 + kSauceRecordBytes == credits_page_size);
 
 bool is_printable(char32_t code) {
   return code >= 0x20 && code <= 0x7E;
@@ -251,12 +251,8 @@ uint32_t read_le32(const std::vector<uint8_t>& bytes, size_t at) {
          static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-// The SAUCE record's fields that the page depends on (offsets inside the 128-byte record).
-constexpr size_t sauce_version_at = 5, sauce_file_size_at = 90, sauce_data_type_at = 94,
-                 sauce_file_type_at = 95, sauce_comments_at = 104, sauce_flags_at = 105,
-                 sauce_font_at = 106;
-constexpr uint8_t sauce_binary_text = 5;  // DataType: raw character and attribute pairs
-constexpr uint8_t sauce_columns_80 = 40;  // FileType of BinaryText: the width in columns / 2
+// FileType of BinaryText: the page's width in columns / 2.
+constexpr uint8_t sauce_page_file_type = credits_page_columns / 2;
 
 // Cells that must be blank: the screen above the page's first line and below its last, which
 // scroll in at the start and the end, and the three windows the sprites are drawn into.
@@ -276,8 +272,9 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
   std::vector<uint8_t> block(source.begin(), source.end());
   if (block.size() != credits_page_size) {
     diagnostics.error("is " + std::to_string(block.size()) + " bytes, must be " +
-                      std::to_string(credits_page_size) + " (250 rows of 80 cells, 1Ah and a " +
-                      "128-byte SAUCE record)");
+                      std::to_string(credits_page_size) + " (" + std::to_string(credits_page_rows) +
+                      " rows of " + std::to_string(credits_page_columns) + " cells, 1Ah and a " +
+                      std::to_string(kSauceRecordBytes) + "-byte SAUCE record)");
     return block;
   }
   if (block[credits_page_cells_size] != 0x1A) {
@@ -286,40 +283,39 @@ std::vector<uint8_t> compile_credits_page(std::string_view source, Diagnostics& 
                       ", must be 1Ah (the end-of-file mark before the SAUCE record)");
   }
   const size_t sauce = credits_page_cells_size + 1;
-  auto field_text = [&](size_t at, size_t length) {
+  auto field_text = [&](SauceField field) {
     std::string text;
-    for (size_t i = 0; i < length; ++i) {
-      const uint8_t byte = block[sauce + at + i];
+    for (size_t i = 0; i < field.length; ++i) {
+      const uint8_t byte = block[sauce + field.offset + i];
       text += is_printable(byte) ? std::string(1, static_cast<char>(byte))
                                  : "\\x" + hex_byte(byte).substr(0, 2);
     }
     return text;
   };
-  if (field_text(0, 5) != "SAUCE") {
-    diagnostics.error("SAUCE record: ID is '" + field_text(0, 5) + "', must be 'SAUCE'");
+  auto byte_field = [&](SauceField field) { return block[sauce + field.offset]; };
+  if (field_text(kSauceId) != "SAUCE") {
+    diagnostics.error("SAUCE record: ID is '" + field_text(kSauceId) + "', must be 'SAUCE'");
   }
-  if (field_text(sauce_version_at, 2) != "00") {
-    diagnostics.error("SAUCE record: Version is '" + field_text(sauce_version_at, 2) +
-                      "', must be '00'");
+  if (field_text(kSauceVersion) != "00") {
+    diagnostics.error("SAUCE record: Version is '" + field_text(kSauceVersion) + "', must be '00'");
   }
-  if (block[sauce + sauce_data_type_at] != sauce_binary_text) {
-    diagnostics.error("SAUCE record: DataType is " +
-                      std::to_string(block[sauce + sauce_data_type_at]) +
-                      ", must be 5 (BinaryText)");
+  if (byte_field(kSauceDataType) != kSauceBinaryText) {
+    diagnostics.error("SAUCE record: DataType is " + std::to_string(byte_field(kSauceDataType)) +
+                      ", must be " + std::to_string(kSauceBinaryText) + " (BinaryText)");
   }
-  if (block[sauce + sauce_file_type_at] != sauce_columns_80) {
-    diagnostics.error("SAUCE record: FileType is " +
-                      std::to_string(block[sauce + sauce_file_type_at]) +
-                      ", must be 40 (80 columns / 2)");
+  if (byte_field(kSauceFileType) != sauce_page_file_type) {
+    diagnostics.error("SAUCE record: FileType is " + std::to_string(byte_field(kSauceFileType)) +
+                      ", must be " + std::to_string(sauce_page_file_type) + " (" +
+                      std::to_string(credits_page_columns) + " columns / 2)");
   }
-  if (read_le32(block, sauce + sauce_file_size_at) != credits_page_cells_size) {
-    diagnostics.error("SAUCE record: FileSize is " +
-                      std::to_string(read_le32(block, sauce + sauce_file_size_at)) +
-                      ", must be 40000 (the cells before the end-of-file mark)");
+  const uint32_t file_size = read_le32(block, sauce + kSauceFileSize.offset);
+  if (file_size != credits_page_cells_size) {
+    diagnostics.error("SAUCE record: FileSize is " + std::to_string(file_size) + ", must be " +
+                      std::to_string(credits_page_cells_size) +
+                      " (the cells before the end-of-file mark)");
   }
-  if (block[sauce + sauce_comments_at] != 0) {
-    diagnostics.error("SAUCE record: Comments is " +
-                      std::to_string(block[sauce + sauce_comments_at]) +
+  if (byte_field(kSauceComments) != 0) {
+    diagnostics.error("SAUCE record: Comments is " + std::to_string(byte_field(kSauceComments)) +
                       ", must be 0 (the record follows the end-of-file mark directly, with no "
                       "comment block)");
   }
@@ -470,17 +466,9 @@ std::string blank_source(BlockKind kind) {
         page += static_cast<char>(blank_attribute);
       }
       page += '\x1A';
-      std::string sauce(sauce_size, '\0');
-      const std::string text_fields = "SAUCE00" + std::string(35 + 20 + 20, ' ') + "20250101";
-      sauce.replace(0, text_fields.size(), text_fields);
-      sauce[sauce_file_size_at] = static_cast<char>(credits_page_cells_size & 0xFF);
-      sauce[sauce_file_size_at + 1] = static_cast<char>(credits_page_cells_size >> 8);
-      sauce[sauce_data_type_at] = static_cast<char>(sauce_binary_text);
-      sauce[sauce_file_type_at] = static_cast<char>(sauce_columns_80);
-      sauce[sauce_flags_at] = 0x04;  // 9-pixel letter spacing, blink instead of bright background
-      const std::string font = "IBM VGA";
-      sauce.replace(sauce_font_at, font.size(), font);
-      return page + sauce;
+      const auto sauce = make_binary_text_sauce({"", "", "", "20250101"}, credits_page_cells_size,
+                                                credits_page_columns);
+      return page + std::string(sauce.begin(), sauce.end());
     }
     case BlockKind::sheet_a:
     case BlockKind::sheet_b:

@@ -313,15 +313,15 @@ class Compiler {
     if (tokens[0].quoted) fail("a line must start with a directive, not a string");
     if (name == "title") {
       expect_count(tokens, 2, "title \"TEXT\"");
-      page_.sauce.title = sauce_text(tokens[1], kSauceTitleChars, "title");
+      page_.sauce.title = sauce_text(tokens[1], kSauceTitle.length, "title");
       has_title_ = true;
     } else if (name == "author") {
       expect_count(tokens, 2, "author \"TEXT\"");
-      page_.sauce.author = sauce_text(tokens[1], kSauceAuthorChars, "author");
+      page_.sauce.author = sauce_text(tokens[1], kSauceAuthor.length, "author");
       has_author_ = true;
     } else if (name == "group") {
       expect_count(tokens, 2, "group \"TEXT\"");
-      page_.sauce.group = sauce_text(tokens[1], kSauceGroupChars, "group");
+      page_.sauce.group = sauce_text(tokens[1], kSauceGroup.length, "group");
       has_group_ = true;
     } else if (name == "date") {
       date(tokens);
