@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/font.h"
 #include "tools/credits_page/cp437.h"
 #include "tools/credits_page/scene_layout.h"
 
@@ -34,9 +35,9 @@ uint8_t code_at(const CreditsPage& page, int row, int column) {
 
 TEST(Cp437, EveryFontCodeRoundTripsThroughUnicode) {
   for (int code = 1; code < 256; ++code) {
-    const char32_t glyph = unicode_from_cp437(static_cast<uint8_t>(code));
-    EXPECT_EQ(cp437_from_unicode(glyph), code) << "code " << code;
+    EXPECT_EQ(cp437_from_unicode(font_unicode[static_cast<size_t>(code)]), code) << "code " << code;
   }
+  EXPECT_EQ(cp437_from_unicode(U'β'), 0xE1);  // a look-alike
   EXPECT_EQ(cp437_from_unicode(U'€'), std::nullopt);
   EXPECT_EQ(cp437_from_unicode(U'\0'), std::nullopt);
 }

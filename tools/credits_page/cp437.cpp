@@ -1,18 +1,8 @@
 #include "tools/credits_page/cp437.h"
 
-#include <array>
+#include "platform/font.h"
 
 namespace {
-
-// Entry n is the glyph of font code n. Code 00h is a blank cell and stays unmapped.
-constexpr char32_t kGlyphs[] =
-    U"\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
-    U" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    U"`abcdefghijklmnopqrstuvwxyz{|}~⌂"
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(std::size(kGlyphs) == 257, "one glyph for each of the 256 codes, then U+0000");
 
 // Look-alikes that editors tend to produce for a few glyphs.
 struct Alias {
@@ -29,15 +19,10 @@ constexpr Alias kAliases[] = {
 
 }  // namespace
 
-char32_t unicode_from_cp437(uint8_t code) {
-  return kGlyphs[code];
-}
-
 std::optional<uint8_t> cp437_from_unicode(char32_t code_point) {
-  if (code_point == 0) return std::nullopt;
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
-  for (int code = 0; code < 256; ++code) {
-    if (kGlyphs[code] == code_point) return static_cast<uint8_t>(code);
+  for (size_t code = 1; code < font_unicode.size(); ++code) {
+    if (font_unicode[code] == code_point) return static_cast<uint8_t>(code);
   }
   for (const Alias& alias : kAliases) {
     if (alias.code_point == code_point) return alias.code;

@@ -8,12 +8,9 @@
 #include <string>
 #include <string_view>
 
-// The glyph that code `code` shows in the VGA font, as a Unicode code point. Codes below 20h
-// show pictures (smileys, card suits, arrows), not control functions.
-char32_t unicode_from_cp437(uint8_t code);
-
-// The font code that shows `code_point`, if the font has it. Code 00h (an empty cell) has no
-// Unicode counterpart and is never returned.
+// The font code that shows `code_point` (font_unicode in platform/font.h, and a few look-alikes
+// that editors produce), if the font has it. Code 00h (an empty cell) has no Unicode
+// counterpart and is never returned.
 std::optional<uint8_t> cp437_from_unicode(char32_t code_point);
 
 // Splits UTF-8 text into code points. Returns nothing if the text is not valid UTF-8.

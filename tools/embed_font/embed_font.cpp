@@ -1,6 +1,8 @@
-// Build tool: reads a PSF1 8x16 console font (gzip-compressed) and writes a C++ source with the
-// 256 glyphs and, from the font's Unicode table, the first code point of each glyph. This is the
-// adapter's character generator ROM; the program needs no font file at run time.
+// Build tool: reads a PSF1 8x16 console font (gzip-compressed or plain) and writes a C++ source
+// with its 256 glyphs, the adapter's character generator ROM; the program needs no font file at
+// run time. The font's own Unicode table must agree with the code page the program shows the
+// glyphs as (font_unicode in platform/font.h): every glyph from 01h up must list its code page
+// 437 character, so that a font whose glyphs lie elsewhere cannot slip in.
 #include <zlib.h>
 
 #include <array>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include "platform/font.h"
 
 namespace {
 
@@ -40,19 +44,28 @@ int main(int argc, char** argv) {
                  argv[1]);
     return 1;
   }
-  std::array<uint32_t, glyphs> unicode{};
+  // Each glyph's entries in the Unicode table: UCS-2 values, FFFFh ends the glyph's list, and
+  // FFFEh starts the sequences (several code points drawn as one glyph), which do not count.
   size_t at = header + glyphs * glyph_bytes;
+  int disagreements = 0;
   for (size_t g = 0; g < glyphs; ++g) {
-    // Each glyph's entries: UCS-2 values up to FFFFh; FFFEh starts a sequence.
-    bool first = true;
+    bool listed = false, in_sequences = false;
     while (at + 1 < psf.size()) {
       const uint32_t value = psf[at] | psf[at + 1] << 8;
       at += 2;
       if (value == 0xFFFF) break;
-      if (value == 0xFFFE) first = false;
-      if (first && unicode[g] == 0) unicode[g] = value;
+      if (value == 0xFFFE) in_sequences = true;
+      if (!in_sequences && value == font_unicode[g]) listed = true;
+    }
+    if (g != 0 && !listed) {
+      std::fprintf(stderr,
+                   "%s: error: glyph %02zXh does not show U+%04X, its code page 437 character\n",
+                   argv[1], g, static_cast<unsigned>(font_unicode[g]));
+      ++disagreements;
     }
   }
+  if (disagreements != 0) return 1;
+
   std::ofstream out(argv[2]);
   out << "// Generated from " << argv[1] << " by embed_font. Do not edit.\n"
       << "#include \"platform/font.h\"\n\n"
@@ -60,8 +73,6 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < glyphs * glyph_bytes; ++i) {
     out << static_cast<int>(psf[header + i]) << (i % 16 == 15 ? ",\n" : ",");
   }
-  out << "};\n\nconst uint32_t font_unicode[256] = {\n";
-  for (size_t g = 0; g < glyphs; ++g) out << unicode[g] << (g % 16 == 15 ? ",\n" : ",");
   out << "};\n";
   return out ? 0 : 1;
 }
