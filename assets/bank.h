@@ -1,6 +1,7 @@
-// The asset bank: the embedded art and music blocks, in three bank segments, and the constant
-// tables that lead into them. Every block is built at build time from its readable source in
-// assets/ and checked for its shape; nothing here is written at run time.
+// The asset bank: the embedded art and music blocks, in three bank segments, the layout of the
+// blocks and the constant tables that lead into them. Every block is built at build time from
+// its readable source in assets/ by the programs in tools/ and checked for its shape; nothing
+// here is written at run time.
 #pragma once
 
 #include <cstddef>
