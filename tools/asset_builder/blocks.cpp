@@ -18,8 +18,8 @@ constexpr size_t glyph_count = 30, glyph_rows = 9, space_glyph = 29;
 constexpr size_t wave_lines = 15, wave_columns = 198;
 // Sprite sheets: the frames keep to a few shades.
 constexpr size_t sheet_max_characters = 19;
-// Credits page: the cells, a 1Ah and a SAUCE record.
-constexpr uint8_t blank_attribute = 0x07;  // light grey on black
+// Credits page: the attribute of an empty cell, light grey on black.
+constexpr uint8_t blank_attribute = 0x07;
 // Music: a blank track holds one tone throughout.
 constexpr uint16_t blank_divisor = 2711;  // 1193182 Hz / 2711 = 440 Hz
 
