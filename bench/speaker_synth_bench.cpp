@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/music/score.h"
-#include "assets/music/track_player.h"
 #include "platform/speaker_synth.h"
+#include "tools/render_track/track_player.h"
+#include "tools/score/score.h"
 
 namespace {
 

@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
+#include "assets/bank.h"
 #include "platform/program_api.h"
 
 inline constexpr uint16_t music_timer_divisor = 19912;  // 4DC8h
 
 // The player's fixed variables, with their load values.
 struct MusicVariables {
-  uint16_t music_position = 0;      // byte offset in music_track of the divisor sent last
-  uint16_t music_loop_end = 15672;  // 3D38h: 7836 entries are played, then entry 0 again
+  uint16_t music_position = 0;  // byte offset in music_track of the divisor sent last
+  // 3D38h: the byte offset of the entry after the last one played; entry 0 follows instead.
+  uint16_t music_loop_end = static_cast<uint16_t>(2 * music_loop_entries);
   InterruptHandler saved_timer_vector = nullptr;
 };
 extern MusicVariables music;

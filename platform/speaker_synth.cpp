@@ -11,7 +11,7 @@ constexpr int step_table_size = SpeakerSynth::kernel_taps * SpeakerSynth::kernel
 // Kernel design. The sinc's corner sits just below Nyquist, and the window keeps the stop band
 // below about -100 dB from 28 kHz up: a harmonic between 24 and 28 kHz folds to 20-24 kHz,
 // above the audible band, while everything from 28 kHz up would fold into it.
-constexpr double cutoff_per_sample = 23000.0 / 48000.0;
+constexpr double cutoff_per_sample = 23000.0 / SpeakerSynth::sample_rate_hz;
 constexpr double kaiser_beta = 10.0;
 // Simpson panels per phase step when integrating the kernel into the step table.
 constexpr int panels_per_phase = 8;

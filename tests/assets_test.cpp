@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +16,25 @@
 #include <vector>
 
 #include "assets/bank.h"
+#include "tools/sauce/sauce.h"
 
 namespace {
 
-constexpr size_t panel_bytes = 474, frame_bytes = 400, page_cell_bytes = 40000;
+constexpr size_t panel_bytes = 474;
 constexpr size_t glyph_rows = 9, wave_line_bytes = 199;
 
 bool is_printable(uint8_t byte) {
   return byte >= 0x20 && byte <= 0x7E;
+}
+
+// Whether a cell of the credits page lies in one of the areas the page keeps blank.
+bool in_blank_area(size_t row, size_t column) {
+  auto inside = [&](const PageArea& area) {
+    return row >= area.top_row && row < area.top_row + area.height_rows &&
+           column >= area.left_column && column < area.left_column + area.width_columns;
+  };
+  return std::any_of(std::begin(credits_blank_screens), std::end(credits_blank_screens), inside) ||
+         std::any_of(std::begin(credits_sprite_windows), std::end(credits_sprite_windows), inside);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -42,10 +54,10 @@ TEST(AssetBankLayout, BlocksLieBackToBackWithZeroFiller) {
   EXPECT_EQ(credits_page_offset, (wave_end + 15) / 16 * 16);
   EXPECT_EQ(sprite_sheet_a_offset, credits_page_offset + credits_page_size);
   // Frame 18 of sheet A ends on 0xE830, then 15 zero bytes fill the segment.
-  EXPECT_EQ(sprite_sheet_a_offset + 18 * frame_bytes + frame_bytes - 1, 0xE830u);
+  EXPECT_EQ(sprite_sheet_a_offset + 18 * sprite_frame_size + sprite_frame_size - 1, 0xE830u);
   EXPECT_EQ(sprite_sheet_a_offset + sprite_sheet_a_size + 15, asset_bank_a_size);
   // Sheet B fills its segment: frame 159 ends on byte 63999.
-  EXPECT_EQ(159 * frame_bytes + frame_bytes - 1, 63999u);
+  EXPECT_EQ(159 * sprite_frame_size + sprite_frame_size - 1, 63999u);
   EXPECT_EQ(sprite_sheet_b_size, asset_bank_b_size);
   EXPECT_EQ(music_track_size + 12, music_segment_size);
 
@@ -71,13 +83,16 @@ TEST(AssetBankLayout, SegmentsStartOn16ByteBoundaries) {
 }
 
 TEST(AssetBankLayout, CreditsTrailerIsEndOfFileMarkThenSauce) {
-  EXPECT_EQ(credits_page[page_cell_bytes], 0x1A);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(credits_page + page_cell_bytes + 1), 7),
-            "SAUCE00");
-  const uint8_t* sauce = credits_page + page_cell_bytes + 1;
-  EXPECT_EQ(sauce[90] | sauce[91] << 8 | sauce[92] << 16 | sauce[93] << 24, 40000);
-  EXPECT_EQ(sauce[94], 5);   // DataType: BinaryText
-  EXPECT_EQ(sauce[95], 40);  // FileType: 80 columns / 2
+  EXPECT_EQ(credits_page[credits_page_cells_size], 0x1A);
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(credits_page + credits_page_cells_size + 1), 7),
+      "SAUCE00");
+  const uint8_t* sauce = credits_page + credits_page_cells_size + 1;
+  const uint8_t* file_size = sauce + kSauceFileSize.offset;
+  EXPECT_EQ(file_size[0] | file_size[1] << 8 | file_size[2] << 16 | file_size[3] << 24,
+            credits_page_cells_size);
+  EXPECT_EQ(sauce[kSauceDataType.offset], kSauceBinaryText);
+  EXPECT_EQ(sauce[kSauceFileType.offset], credits_page_columns / 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,24 +192,18 @@ TEST(AssetBankEncoding, SpriteSheetsArePrintableMostlySpaceAndFewCharacters) {
 }
 
 TEST(AssetBankEncoding, CreditsPageIsBlankAboveBelowAndUnderTheSprites) {
-  struct Area {
-    size_t first_row, last_row, first_column, last_column;
-  };
-  const Area areas[] = {
-      {0, 24, 0, 79}, {223, 249, 0, 79}, {52, 71, 46, 65}, {128, 147, 21, 40}, {128, 147, 42, 61}};
-  for (const Area& area : areas) {
-    for (size_t row = area.first_row; row <= area.last_row; ++row) {
-      for (size_t column = area.first_column; column <= area.last_column; ++column) {
-        const size_t at = (80 * row + column) * 2;
-        ASSERT_EQ(credits_page[at], ' ') << "row " << row << " column " << column;
-        ASSERT_EQ(credits_page[at + 1], 0x07) << "row " << row << " column " << column;
-      }
+  for (size_t row = 0; row < credits_page_rows; ++row) {
+    for (size_t column = 0; column < credits_page_columns; ++column) {
+      if (!in_blank_area(row, column)) continue;
+      const size_t at = (credits_page_columns * row + column) * 2;
+      ASSERT_EQ(credits_page[at], ' ') << "row " << row << " column " << column;
+      ASSERT_EQ(credits_page[at + 1], 0x07) << "row " << row << " column " << column;
     }
   }
 }
 
 TEST(AssetBankEncoding, MusicTrackHasNoZeroDivisor) {
-  for (size_t entry = 0; entry < music_track_size / 2; ++entry) {
+  for (size_t entry = 0; entry < music_track_entries; ++entry) {
     EXPECT_NE(music_track[2 * entry] | music_track[2 * entry + 1] << 8, 0) << "entry " << entry;
   }
 }
@@ -241,11 +250,7 @@ TEST(ConstantTables, WaveTableIsTheRoundedSine) {
 // The builder on bad sources
 
 std::string builder_path() {
-#ifdef VGAINTRO_ASSET_BUILDER
   return VGAINTRO_ASSET_BUILDER;
-#else
-  return std::string(VGAINTRO_BINARY_DIR) + "/assets/asset_builder";
-#endif
 }
 
 // 'text' for the shell. (Built by appending: GCC 12 warns falsely on "'" + std::string.)
@@ -484,25 +489,17 @@ TEST(AssetBuilder, RejectsFaultsOfWholeSources) {
 // blank areas are checked to their exact edges.
 std::string credits_page_source() {
   std::string page;
-  for (size_t row = 0; row < 250; ++row) {
-    for (size_t column = 0; column < 80; ++column) {
-      const bool blank = row <= 24 || row >= 223 ||
-                         (row >= 52 && row <= 71 && column >= 46 && column <= 65) ||
-                         (row >= 128 && row <= 147 && column >= 21 && column <= 40) ||
-                         (row >= 128 && row <= 147 && column >= 42 && column <= 61);
+  for (size_t row = 0; row < credits_page_rows; ++row) {
+    for (size_t column = 0; column < credits_page_columns; ++column) {
+      const bool blank = in_blank_area(row, column);
       page += blank ? ' ' : '\xDB';
       page += blank ? '\x07' : '\x1E';
     }
   }
   page += '\x1A';
-  std::string sauce(128, '\0');
-  sauce.replace(0, 7, "SAUCE00");
-  sauce.replace(7, 35 + 20 + 20 + 8, std::string(35 + 20 + 20, ' ') + "19960704");
-  sauce[90] = '\x40';  // 40000 = 9C40h
-  sauce[91] = '\x9C';
-  sauce[94] = 5;
-  sauce[95] = 40;
-  return page + sauce;
+  const auto sauce = make_binary_text_sauce({"", "", "", "19960704"}, credits_page_cells_size,
+                                            credits_page_columns);
+  return page + std::string(sauce.begin(), sauce.end());
 }
 
 TEST(AssetBuilder, ChecksTheCreditsPage) {
@@ -513,7 +510,7 @@ TEST(AssetBuilder, ChecksTheCreditsPage) {
     const char* message;  // after "path: error: "; empty when the page is valid
   };
   const size_t cut = std::string::npos;
-  const size_t sauce = 40001;
+  const size_t sauce = credits_page_cells_size + 1;
   const Case cases[] = {
       {"valid", 0, ' ', ""},
       {"short", cut, 40128,
@@ -522,13 +519,16 @@ TEST(AssetBuilder, ChecksTheCreditsPage) {
        "is 40130 bytes, must be 40129 (250 rows of 80 cells, 1Ah and a 128-byte SAUCE record)"},
       {"no_eof_mark", 40000, 0,
        "byte 40000 is 00h, must be 1Ah (the end-of-file mark before the SAUCE record)"},
-      {"id", sauce + 4, 'X', "SAUCE record: ID is 'SAUCX', must be 'SAUCE'"},
-      {"version", sauce + 6, '1', "SAUCE record: Version is '01', must be '00'"},
-      {"data_type", sauce + 94, 1, "SAUCE record: DataType is 1, must be 5 (BinaryText)"},
-      {"file_type", sauce + 95, 80, "SAUCE record: FileType is 80, must be 40 (80 columns / 2)"},
-      {"file_size", sauce + 92, 1,
+      {"id", sauce + kSauceId.offset + 4, 'X', "SAUCE record: ID is 'SAUCX', must be 'SAUCE'"},
+      {"version", sauce + kSauceVersion.offset + 1, '1',
+       "SAUCE record: Version is '01', must be '00'"},
+      {"data_type", sauce + kSauceDataType.offset, 1,
+       "SAUCE record: DataType is 1, must be 5 (BinaryText)"},
+      {"file_type", sauce + kSauceFileType.offset, 80,
+       "SAUCE record: FileType is 80, must be 40 (80 columns / 2)"},
+      {"file_size", sauce + kSauceFileSize.offset + 2, 1,
        "SAUCE record: FileSize is 105536, must be 40000 (the cells before the end-of-file mark)"},
-      {"comments", sauce + 104, 2,
+      {"comments", sauce + kSauceComments.offset, 2,
        "SAUCE record: Comments is 2, must be 0 (the record follows the end-of-file mark "
        "directly, with no comment block)"},
       {"top_character", (80 * 3 + 10) * 2, 'A',
@@ -581,13 +581,14 @@ TEST(AssetBuilder, ChecksTheMusicTrack) {
   };
   const Case cases[] = {
       // Entry 51 is 256: a zero low byte is not a zero entry.
-      {"valid", track(12290, none), ""},
-      {"short", track(12289, none), "is 24578 bytes, must be 24580 (12290 16-bit timer divisors)"},
-      {"odd", track(12290, none) + "x",
+      {"valid", track(music_track_entries, none), ""},
+      {"short", track(music_track_entries - 1, none),
+       "is 24578 bytes, must be 24580 (12290 16-bit timer divisors)"},
+      {"odd", track(music_track_entries, none) + "x",
        "is 24581 bytes, must be 24580 (12290 16-bit timer divisors)"},
-      {"first_zero", track(12290, 0),
+      {"first_zero", track(music_track_entries, 0),
        "entry 0 (byte 0) is 0, every entry must be a nonzero timer divisor (1 zero entry)"},
-      {"last_zero", track(12290, 12289),
+      {"last_zero", track(music_track_entries, music_track_entries - 1),
        "entry 12289 (byte 24578) is 0, every entry must be a nonzero timer divisor (1 zero "
        "entry)"},
   };

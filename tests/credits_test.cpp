@@ -15,11 +15,13 @@ namespace {
 
 class CreditsTest : public SceneTest {
  protected:
-  // A sprite's rectangle holds this frame of its sheet.
-  bool sprite_shows(const uint8_t* sheet, int frame, int column, int row) const {
-    for (int o = 0; o < 20; ++o) {
-      for (int w = 0; w < 20; ++w) {
-        if (character(80u * (row + o) + column + w) != sheet[400 * frame + 20 * o + w])
+  // A sprite's window holds this frame of its sheet.
+  bool sprite_shows(const uint8_t* sheet, size_t frame, const PageArea& window) const {
+    for (size_t o = 0; o < sprite_frame_rows; ++o) {
+      for (size_t w = 0; w < sprite_frame_columns; ++w) {
+        const auto cell = static_cast<uint32_t>(credits_page_columns * (window.top_row + o) +
+                                                window.left_column + w);
+        if (character(cell) != sheet[sprite_frame_size * frame + sprite_frame_columns * o + w])
           return false;
       }
     }
@@ -65,9 +67,9 @@ TEST_F(CreditsTest, ScrollsOneScanLineAFrame) {
 TEST_F(CreditsTest, SpritesPingPongThroughTheirFramesAndLeaveTheAttributes) {
   credits_enter();
   credits_tick();
-  EXPECT_TRUE(sprite_shows(sprite_sheet_a, 0, 46, 52));
-  EXPECT_TRUE(sprite_shows(sprite_sheet_b, 0, 21, 128));
-  EXPECT_TRUE(sprite_shows(sprite_sheet_b, 75, 42, 128));
+  EXPECT_TRUE(sprite_shows(sprite_sheet_a, 0, credits_sprite_windows[0]));
+  EXPECT_TRUE(sprite_shows(sprite_sheet_b, 0, credits_sprite_windows[1]));
+  EXPECT_TRUE(sprite_shows(sprite_sheet_b, 75, credits_sprite_windows[2]));
   // The frames each sprite draws, over the rest of the scene.
   std::vector<int> drawn[3] = {{0}, {0}, {75}};
   for (uint16_t c = 1; c <= 3600; ++c) {
@@ -79,9 +81,9 @@ TEST_F(CreditsTest, SpritesPingPongThroughTheirFramesAndLeaveTheAttributes) {
       drawn[1].push_back(next[1]);
       drawn[2].push_back(next[2]);
     }
-    ASSERT_LE(credits.sprite_frame[0], 18);
-    ASSERT_LE(credits.sprite_frame[1], 159);
-    ASSERT_LE(credits.sprite_frame[2], 159);
+    ASSERT_LT(credits.sprite_frame[0], sprite_sheet_a_frames);
+    ASSERT_LT(credits.sprite_frame[1], sprite_sheet_b_frames);
+    ASSERT_LT(credits.sprite_frame[2], sprite_sheet_b_frames);
   }
   const auto ping_pong = [](int start, int frames, size_t draws) {
     std::vector<int> result;
@@ -93,9 +95,9 @@ TEST_F(CreditsTest, SpritesPingPongThroughTheirFramesAndLeaveTheAttributes) {
     }
     return result;
   };
-  EXPECT_EQ(drawn[0], ping_pong(0, 19, drawn[0].size()));
-  EXPECT_EQ(drawn[1], ping_pong(0, 160, drawn[1].size()));
-  EXPECT_EQ(drawn[2], ping_pong(75, 160, drawn[2].size()));
+  EXPECT_EQ(drawn[0], ping_pong(0, sprite_sheet_a_frames, drawn[0].size()));
+  EXPECT_EQ(drawn[1], ping_pong(0, sprite_sheet_b_frames, drawn[1].size()));
+  EXPECT_EQ(drawn[2], ping_pong(75, sprite_sheet_b_frames, drawn[2].size()));
   // The turns: ... 17, 18, 17 ... 1, 0, 1 ...
   EXPECT_EQ(std::vector<int>(drawn[0].begin() + 16, drawn[0].begin() + 21),
             (std::vector<int>{16, 17, 18, 17, 16}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/speaker_synth.h"
 
 inline std::string program_path() {
   return VGAINTRO_BINARY_DIR "/app/vgaintro";
@@ -89,5 +90,6 @@ inline double tone_hz(const int16_t* samples, size_t count) {
   }
   if (periods.size() < 10) return 0;
   std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
-  return 48000.0 / static_cast<double>(periods[periods.size() / 2]);
+  return static_cast<double>(SpeakerSynth::sample_rate_hz) /
+         static_cast<double>(periods[periods.size() / 2]);
 }

@@ -13,7 +13,7 @@ uint16_t track_entry(int index) {
   return static_cast<uint16_t>(music_track[2 * index] | music_track[2 * index + 1] << 8);
 }
 
-constexpr MachineTime music_tick_units = 19912 * units_per_pit_clock;
+constexpr MachineTime music_tick_units = music_timer_divisor * units_per_pit_clock;
 
 class MusicTest : public MachineTest {
  protected:
@@ -55,10 +55,12 @@ TEST_F(MusicTest, FirstDivisorSentIsEntryOneAndTheTempoIsTheReprogrammedTimer) {
 }
 
 TEST_F(MusicTest, WrapsAfterTheLastPlayedEntryAndNeverReadsBeyond) {
-  music.music_position = 15668;  // entry 7834 was sent last
+  constexpr int last_played = static_cast<int>(music_loop_entries) - 1;
+  music.music_position = static_cast<uint16_t>(2 * (last_played - 1));
   music_start();
   run_ticks(3);
-  EXPECT_EQ(divisors(), (std::vector<uint16_t>{track_entry(7835), track_entry(0), track_entry(1)}));
+  EXPECT_EQ(divisors(),
+            (std::vector<uint16_t>{track_entry(last_played), track_entry(0), track_entry(1)}));
   EXPECT_EQ(music.music_position, 2);
 }
 

@@ -95,7 +95,7 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
   EXPECT_EQ(probe(video, "v:0", "r_frame_rate"), "283220/4041");
   EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(run.frames.size()));
   EXPECT_EQ(probe(video, "a:0", "codec_name"), "aac");
-  EXPECT_EQ(probe(video, "a:0", "sample_rate"), "48000");
+  EXPECT_EQ(probe(video, "a:0", "sample_rate"), std::to_string(SpeakerSynth::sample_rate_hz));
   EXPECT_NEAR(std::stod(probe(video, "a:0", "duration")), run.seconds_from_first_frame, 0.05);
 
   // A frame of the logo fading in, decoded: the composed frame, enlarged by nearest neighbour.

@@ -1,5 +1,5 @@
 // The tune's score compiler, the rules of music_track, and the tune itself.
-#include "assets/music/score.h"
+#include "tools/score/score.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +294,7 @@ const CompiledScore* LanternRoad::score_ = nullptr;
 TEST_F(LanternRoad, CompilesToTheTrackTheMachinePlays) {
   ASSERT_EQ(score_->errors, std::vector<std::string>{});
   const std::vector<uint16_t>& track = score_->divisors;
-  ASSERT_EQ(track.size(), 12290u);
+  ASSERT_EQ(track.size(), music_track_entries);
   EXPECT_EQ(check_music_track(track), std::vector<std::string>{});
 
   // The rules once more, from the palette's bands as the format defines them.
@@ -311,7 +311,7 @@ TEST_F(LanternRoad, CompilesToTheTrackTheMachinePlays) {
   all.insert(bass.begin(), bass.end());
   all.insert(middle.begin(), middle.end());
   all.insert(upper.begin(), upper.end());
-  const std::set<uint16_t> loop(track.begin(), track.begin() + 7836);
+  const std::set<uint16_t> loop(track.begin(), track.begin() + music_loop_entries);
   EXPECT_EQ(loop, all);
   const std::set<uint16_t> stored(track.begin(), track.end());
   EXPECT_EQ(stored, all);
@@ -339,7 +339,7 @@ TEST_F(LanternRoad, CompilesToTheTrackTheMachinePlays) {
 
 TEST_F(LanternRoad, HasAMelodyThroughoutAndTheStoredPartGoesOn) {
   const std::vector<uint16_t>& track = score_->divisors;
-  ASSERT_EQ(track.size(), 12290u);
+  ASSERT_EQ(track.size(), music_track_entries);
   // Apart from the groove that opens the intro and returns before the loop, some voice sounds
   // on the upper ticks in every bar (32 cells) of the loop and of the stored part.
   size_t silent_bars = 0;
@@ -352,10 +352,10 @@ TEST_F(LanternRoad, HasAMelodyThroughoutAndTheStoredPartGoesOn) {
   }
   EXPECT_LE(silent_bars, 2u);
   // The stored part is music, not padding: most of the palette, and no long run of one value.
-  const std::set<uint16_t> stored(track.begin() + 7836, track.end());
+  const std::set<uint16_t> stored(track.begin() + music_loop_entries, track.end());
   EXPECT_GE(stored.size(), 25u);
   size_t run = 1, longest = 1;
-  for (size_t i = 7837; i < track.size(); ++i) {
+  for (size_t i = music_loop_entries + 1; i < track.size(); ++i) {
     run = track[i] == track[i - 1] ? run + 1 : 1;
     longest = std::max(longest, run);
   }

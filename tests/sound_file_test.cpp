@@ -12,6 +12,7 @@
 #include "app/loader.h"
 #include "machine_fixture.h"
 #include "platform/machine.h"
+#include "platform/speaker_synth.h"
 
 namespace {
 
@@ -30,11 +31,13 @@ std::vector<int16_t> read_wav(const std::filesystem::path& path, SF_INFO& info) 
   return samples;
 }
 
+constexpr double sample_hz = SpeakerSynth::sample_rate_hz;
+
 // Rising zero crossings a second, over the samples from `from`.
 double crossings_per_second(const std::vector<int16_t>& s, size_t from) {
   int crossings = 0;
   for (size_t i = from + 1; i < s.size(); ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
-  return crossings * 48000.0 / static_cast<double>(s.size() - from);
+  return crossings * sample_hz / static_cast<double>(s.size() - from);
 }
 
 }  // namespace
@@ -61,11 +64,11 @@ TEST(SoundFile, HeldDivisorIsItsToneAndTheFileLastsTheRun) {
     }
     SF_INFO info;
     const std::vector<int16_t> samples = read_wav(path, info);
-    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.samplerate, SpeakerSynth::sample_rate_hz);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ((info.format & SF_FORMAT_SUBMASK), SF_FORMAT_PCM_16);
     EXPECT_NEAR(static_cast<double>(samples.size()),
-                static_cast<double>(end_clock) * 48000.0 / 1193182.0, 1.0);
+                static_cast<double>(end_clock) * sample_hz / SpeakerSynth::pit_clock_hz, 1.0);
     const double expected_hz = 1193182.0 / c.divisor;
     EXPECT_NEAR(crossings_per_second(samples, 4800), expected_hz, expected_hz * 0.01 + 1.0)
         << "divisor " << c.divisor;
@@ -90,7 +93,7 @@ TEST(SoundFile, ShortShowSoundsAndLastsItsVirtualTime) {
   }
   SF_INFO info;
   const std::vector<int16_t> samples = read_wav(path, info);
-  EXPECT_NEAR(static_cast<double>(samples.size()) / 48000.0, run_seconds, 1.0 / 48000.0);
+  EXPECT_NEAR(static_cast<double>(samples.size()) / sample_hz, run_seconds, 1.0 / sample_hz);
   EXPECT_NEAR(run_seconds, 300 / 70.0866, 0.05);
   double energy = 0;
   for (int16_t s : samples) energy += static_cast<double>(s) * s;

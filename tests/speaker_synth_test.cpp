@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/wav_writer.h"
+#include "music/music.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ std::vector<int16_t> render_held(uint32_t divisor, double seconds) {
   std::vector<int16_t> out;
   const uint64_t end = clocks_for_seconds(seconds);
   // In slices of one timer tick, as the machine will render it.
-  for (uint64_t clock = 0; clock < end; clock += 19912) {
-    const uint64_t slice_end = std::min(end, clock + 19912);
+  for (uint64_t clock = 0; clock < end; clock += music_timer_divisor) {
+    const uint64_t slice_end = std::min<uint64_t>(end, clock + music_timer_divisor);
     source.run_until(slice_end);
     synth.render_until(slice_end, out);
   }
@@ -268,7 +269,7 @@ TEST(SpeakerSynthSilence, Divisor18AndConstantLevelsAreSilent) {
     synth.set_level(1000, level);
     std::vector<int16_t> out;
     synth.render_until(2 * pit_hz, out);
-    EXPECT_LE(in_band_dbfs(out, 48000), -90.0);
+    EXPECT_LE(in_band_dbfs(out, SpeakerSynth::sample_rate_hz), -90.0);  // the second second
     EXPECT_EQ(out.back(), 0);
   }
 }
@@ -358,10 +359,11 @@ TEST(SpeakerSynthTiming, RendersEverySampleBeforeTheClockOnce) {
   synth.render_until(0, out);
   EXPECT_TRUE(out.empty());
   // Sample n lies at n / 48000 s: before clock c when n * 1193182 < c * 48000.
-  for (uint64_t clock : {1ull, 24ull, 25ull, 19912ull, 1193182ull, 1193183ull}) {
+  for (uint64_t clock : {uint64_t{1}, uint64_t{24}, uint64_t{25}, uint64_t{music_timer_divisor},
+                         pit_hz, pit_hz + 1}) {
     SCOPED_TRACE(clock);
     synth.render_until(clock, out);
-    const uint64_t expected = (clock * 48000 + pit_hz - 1) / pit_hz;
+    const uint64_t expected = (clock * SpeakerSynth::sample_rate_hz + pit_hz - 1) / pit_hz;
     EXPECT_EQ(out.size(), expected);
     EXPECT_EQ(synth.samples_rendered(), expected);
   }
@@ -398,7 +400,7 @@ TEST(SpeakerSynthDeterminism, SameSamplesWhateverTheSlicing) {
     int level = 0;
     for (int tick = 0; tick < 40; ++tick) {
       const uint32_t d = divisors[tick % 8];
-      const uint64_t tick_end = clock + 19912;
+      const uint64_t tick_end = clock + music_timer_divisor;
       const bool gated = tick % 13 != 12;
       while (clock < tick_end) {
         level = gated ? level ^ 1 : 0;
@@ -413,7 +415,8 @@ TEST(SpeakerSynthDeterminism, SameSamplesWhateverTheSlicing) {
     synth.render_until(clock + pit_hz / 10, out);
   };
   std::vector<std::vector<int16_t>> outputs;
-  for (uint64_t slice : {1ull << 40, 19912ull, 7ull, 1001ull}) {
+  for (uint64_t slice :
+       {uint64_t{1} << 40, uint64_t{music_timer_divisor}, uint64_t{7}, uint64_t{1001}}) {
     SpeakerSynth synth;
     std::vector<int16_t> out;
     drive(synth, out, slice);
@@ -521,7 +524,7 @@ TEST_F(WavWriterTest, WritesMonoPcmAndReplacesTheTargetOnlyWhenFinished) {
   const WavContents wav = parse_wav(read_file(target));
   EXPECT_EQ(wav.format_tag, 1u);  // integer PCM
   EXPECT_EQ(wav.channels, 1u);
-  EXPECT_EQ(wav.sample_rate, 48000u);
+  EXPECT_EQ(wav.sample_rate, SpeakerSynth::sample_rate_hz);
   EXPECT_EQ(wav.bits, 16u);
   EXPECT_EQ(wav.samples, samples);
 

@@ -235,7 +235,8 @@ TEST(Trace, ShowAccessesCarryTheirSource) {
   // The music's handler: the divisor's low and high bytes to 42h, then the end of interrupt,
   // about 59.92 times a second against 70.09 passes.
   const size_t ticks = handler_runs(trace);
-  const double expected_ticks = key_pass * (1193182.0 / 19912) / (28322000.0 / 404100);
+  const double expected_ticks =
+      key_pass * (1193182.0 / music_timer_divisor) / (28322000.0 / 404100);
   EXPECT_NEAR(static_cast<double>(ticks), expected_ticks, 3.0);
 }
 
@@ -259,7 +260,7 @@ TEST_F(TraceOnMachine, BiosTimerInterruptIsIrq) {
   EXPECT_EQ(take_trace(), std::vector<PassAccess>{bios_end_of_interrupt});
 
   music_start();
-  idle_pit_clocks(3 * 19912);
+  idle_pit_clocks(3 * music_timer_divisor);
   music_stop();
   const std::vector<PassAccess> with_music = take_trace();
   EXPECT_EQ(handler_runs(with_music), 3u);

@@ -154,7 +154,7 @@ TEST(Window, ShowsTheFrameScaledAndPlaysTheSpeaker) {
   }
   // The disk driver wrote what the device played: the tone, after the queue's silence.
   const std::string audio = read_text(disk_audio);
-  ASSERT_GT(audio.size(), 48000u);  // at least half a second, 16-bit
+  ASSERT_GT(audio.size(), SpeakerSynth::sample_rate_hz);  // bytes: half a second of 16-bit
   const auto* samples = reinterpret_cast<const int16_t*>(audio.data());
   const size_t count = audio.size() / 2;
   // 48 samples a period at 48 kHz.

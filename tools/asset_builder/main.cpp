@@ -1,0 +1,200 @@
+// asset_builder: compiles the readable sources of the asset bank into its blocks, checks every
+// block's shape, size and encoding, and writes the C++ source that embeds them.
+//
+//   asset_builder build --art DIR --sources DIR --output FILE.cpp
+//   asset_builder check KIND FILE        check one source alone
+//   asset_builder compile KIND FILE OUT  check one source and write its block's bytes to OUT
+//   asset_builder blank KIND FILE        write a blank source of the right shape
+//   asset_builder preview-font FILE [TEXT] [--columns N]
+//   asset_builder preview-wave FILE OFFSET...
+//
+// KIND is one of logo-panels, big-font, wave-art, credits-page, sprite-sheet-a, sprite-sheet-b,
+// music-track. Faults are printed as "file:line: error: ..." and make the exit status 1.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/bank.h"
+#include "tools/asset_builder/bank_source.h"
+#include "tools/asset_builder/blocks.h"
+
+namespace {
+
+constexpr int exit_faults = 1;
+constexpr int exit_usage = 2;
+constexpr size_t messages_shown = 40;
+
+int usage() {
+  std::cerr << "usage: asset_builder build --art DIR --sources DIR --output FILE.cpp\n"
+               "       asset_builder check KIND FILE\n"
+               "       asset_builder compile KIND FILE OUT\n"
+               "       asset_builder blank KIND FILE\n"
+               "       asset_builder preview-font FILE [TEXT] [--columns N]\n"
+               "       asset_builder preview-wave FILE OFFSET...\n"
+               "KIND: ";
+  for (const BlockInfo& info : block_infos()) std::cerr << info.name << " ";
+  std::cerr << "\n";
+  return exit_usage;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  // Through a temporary name, so that a failed run never leaves half a file that looks built.
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) return false;
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  return !error;
+}
+
+void print(const Diagnostics& diagnostics) {
+  const std::vector<std::string> messages = diagnostics.messages();
+  for (size_t i = 0; i < messages.size() && i < messages_shown; ++i) {
+    std::cerr << messages[i] << "\n";
+  }
+  if (messages.size() > messages_shown) {
+    std::cerr << diagnostics.path() << ": note: " << messages.size() - messages_shown
+              << " more errors not shown\n";
+  }
+}
+
+// Compiles one source; prints its faults. Empty result when it could not be read or has faults.
+std::optional<std::vector<uint8_t>> compile_file(BlockKind kind, const std::string& path) {
+  Diagnostics diagnostics(path);
+  const std::optional<std::string> source = read_file(path);
+  if (!source) {
+    diagnostics.error("cannot read the " + std::string(block_info(kind).name) + " source");
+    print(diagnostics);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> block = compile_block(kind, *source, diagnostics);
+  print(diagnostics);
+  if (!diagnostics.ok()) return std::nullopt;
+  return block;
+}
+
+int build(const std::vector<std::string>& args) {
+  std::string art, sources, output;
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--art") {
+      art = args[i + 1];
+    } else if (args[i] == "--sources") {
+      sources = args[i + 1];
+    } else if (args[i] == "--output") {
+      output = args[i + 1];
+    } else {
+      return usage();
+    }
+  }
+  if (args.size() % 2 != 0 || art.empty() || sources.empty() || output.empty()) return usage();
+
+  BlockBytes blocks;
+  bool ok = true;
+  for (const BlockInfo& info : block_infos()) {
+    const std::string path = (info.from_art_folder ? art : sources) + "/" + info.source_file;
+    std::optional<std::vector<uint8_t>> block = compile_file(info.kind, path);
+    if (block) {
+      blocks[info.kind] = std::move(*block);
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok) return exit_faults;
+  if (!write_file(output, generate_bank_source(blocks, art + " and " + sources))) {
+    std::cerr << output << ": error: cannot write the bank source\n";
+    return exit_usage;
+  }
+  return 0;
+}
+
+int check(const std::vector<std::string>& args) {
+  if (args.size() != 2) return usage();
+  const std::optional<BlockKind> kind = block_kind_named(args[0]);
+  if (!kind) return usage();
+  return compile_file(*kind, args[1]) ? 0 : exit_faults;
+}
+
+int compile(const std::vector<std::string>& args) {
+  if (args.size() != 3) return usage();
+  const std::optional<BlockKind> kind = block_kind_named(args[0]);
+  if (!kind) return usage();
+  const std::optional<std::vector<uint8_t>> block = compile_file(*kind, args[1]);
+  if (!block) return exit_faults;
+  if (!write_file(args[2], std::string(block->begin(), block->end()))) {
+    std::cerr << args[2] << ": error: cannot write the block\n";
+    return exit_usage;
+  }
+  return 0;
+}
+
+int blank(const std::vector<std::string>& args) {
+  if (args.size() != 2) return usage();
+  const std::optional<BlockKind> kind = block_kind_named(args[0]);
+  if (!kind) return usage();
+  if (!write_file(args[1], blank_source(*kind))) {
+    std::cerr << args[1] << ": error: cannot write the blank source\n";
+    return exit_usage;
+  }
+  return 0;
+}
+
+int preview_font(const std::vector<std::string>& args) {
+  if (args.empty()) return usage();
+  std::string text(scroll_text, scroll_text_last);
+  size_t columns = 160;
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == "--columns" && i + 1 < rest.size()) {
+      columns = std::strtoul(rest[++i].c_str(), nullptr, 10);
+    } else {
+      text = rest[i];
+    }
+  }
+  const std::optional<std::vector<uint8_t>> font = compile_file(BlockKind::font, args[0]);
+  if (!font) return exit_faults;
+  std::cout << preview_scroll_text(*font, text, columns);
+  return 0;
+}
+
+int preview_wave(const std::vector<std::string>& args) {
+  if (args.size() < 2) return usage();
+  const std::optional<std::vector<uint8_t>> art = compile_file(BlockKind::wave, args[0]);
+  if (!art) return exit_faults;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const int offset = std::atoi(args[i].c_str());
+    std::cout << "offset " << offset << ":\n" << preview_wave_window(*art, offset) << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string mode = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (mode == "build") return build(args);
+  if (mode == "check") return check(args);
+  if (mode == "compile") return compile(args);
+  if (mode == "blank") return blank(args);
+  if (mode == "preview-font") return preview_font(args);
+  if (mode == "preview-wave") return preview_wave(args);
+  return usage();
+}

@@ -1,0 +1,75 @@
+// compile_score SCORE OUTPUT: compiles the tune's score into music_track, the player's
+// little-endian 16-bit divisors, one per timer tick. On any error it prints every error as
+// "file:line: error: message", writes nothing and exits with status 1.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tools/score/score.h"
+
+namespace {
+
+bool write_atomically(const std::filesystem::path& path, const std::vector<char>& bytes,
+                      std::string& error) {
+  const std::filesystem::path temporary = path.string() + ".partial";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      error = "cannot write " + temporary.string();
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code failure;
+  std::filesystem::rename(temporary, path, failure);
+  if (failure) {
+    error =
+        "cannot rename " + temporary.string() + " to " + path.string() + ": " + failure.message();
+    std::filesystem::remove(temporary, failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: compile_score SCORE OUTPUT\n");
+    return 2;
+  }
+  const std::string score_path = argv[1];
+  std::ifstream in(score_path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: error: cannot open the score\n", score_path.c_str());
+    return 1;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  const CompiledScore score = compile_score(text, score_path);
+  for (const std::string& message : score.errors) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  if (!score.ok()) {
+    return 1;
+  }
+
+  std::vector<char> bytes;
+  for (uint16_t divisor : score.divisors) {
+    bytes.push_back(static_cast<char>(divisor & 0xFF));
+    bytes.push_back(static_cast<char>(divisor >> 8));
+  }
+  std::string error;
+  if (!write_atomically(argv[2], bytes, error)) {
+    std::fprintf(stderr, "compile_score: error: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
