@@ -68,8 +68,6 @@ class Recorder : public MachineObserver {
   // failed or the run was interrupted (then nothing is left).
   bool finish(std::string& error);
 
-  uint64_t frames_recorded() const { return frames_; }
-
   void on_frame(const RetraceFrame& frame) override;
 
  private:

@@ -12,6 +12,10 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <utility>
 
 #include "platform/machine.h"
 
@@ -34,3 +38,25 @@ class LiveFrontEnd {
 };
 
 void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound);
+
+// What a live front-end keeps of the frames until their moment is due, oldest first.
+template <typename Picture>
+class DelayedFrames {
+ public:
+  void push(MachineTime time, Picture picture) { frames_.emplace_back(time, std::move(picture)); }
+  // The newest frame whose moment is at or before `due`, with every older one taken out too (a
+  // frame passed over is never shown); nothing while none is due.
+  std::optional<Picture> take_due(MachineTime due) {
+    std::optional<Picture> newest;
+    while (!frames_.empty() && frames_.front().first <= due) {
+      newest = std::move(frames_.front().second);
+      frames_.pop_front();
+    }
+    return newest;
+  }
+  // At the end of the show: the newest of all.
+  std::optional<Picture> take_last() { return take_due(std::numeric_limits<MachineTime>::max()); }
+
+ private:
+  std::deque<std::pair<MachineTime, Picture>> frames_;
+};

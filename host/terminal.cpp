@@ -388,27 +388,17 @@ void TerminalPlayer::draw(const CellView& view) {
   }
   const std::string bytes = canvas_.update(view);
   if (!bytes.empty()) write_all(bytes);
-  ++frames_drawn_;
 }
 
 void TerminalPlayer::on_frame(const RetraceFrame& frame) {
-  delayed_.push_back({frame.cells(), frame.time});
+  delayed_.push(frame.time, frame.cells());
 }
 
 void TerminalPlayer::present(MachineTime due, std::chrono::nanoseconds lag) {
-  std::optional<size_t> newest;
-  for (size_t i = 0; i < delayed_.size(); ++i) {
-    if (delayed_[i].time <= due) newest = i;
-  }
-  if (!newest) return;
+  const std::optional<CellView> newest = delayed_.take_due(due);
   // A terminal that is slow to take the bytes makes us late: frames are left out until the
   // picture is back at the show's moment.
-  if (output_broken_ || lag > std::chrono::milliseconds(15)) {
-    ++frames_skipped_;
-  } else {
-    draw(delayed_[*newest].view);
-  }
-  delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*newest) + 1);
+  if (newest && !output_broken_ && lag <= std::chrono::milliseconds(15)) draw(*newest);
 }
 
 void TerminalPlayer::read_keys() {

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,9 +115,6 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   // Plays the show on `machine` to its end; then lets the sound play out, puts the terminal
   // back and writes the program's text to standard output.
   void play(Machine& machine);
-  // Frames drawn and left out (for the figures).
-  uint64_t frames_drawn() const { return frames_drawn_; }
-  uint64_t frames_skipped() const { return frames_skipped_; }
 
   void on_frame(const RetraceFrame& frame) override;
   void on_console_output(std::string_view text) override;
@@ -132,19 +128,12 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   void draw(const CellView& view);
   bool write_all(const std::string& bytes);
 
-  struct Delayed {
-    CellView view;
-    MachineTime time;
-  };
-
   StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   LiveSound sound_;
-  std::deque<Delayed> delayed_;
+  DelayedFrames<CellView> delayed_;
   std::string pending_;  // bytes typed, not yet given to the machine
   std::string program_text_;
   bool output_broken_ = false;
-  uint64_t frames_drawn_ = 0;
-  uint64_t frames_skipped_ = 0;
 };

@@ -326,8 +326,7 @@ void Window::play(Machine& machine) {
   sound_.attach(machine);
   play_live(machine, *this, sound_);
   machine.detach(*this);
-  if (!delayed_.empty()) show(delayed_.back().frame, delayed_.back().pass);
-  delayed_.clear();
+  if (const std::optional<Shown> last = delayed_.take_last()) show(last->frame, last->pass);
   sound_.drain();
 }
 
@@ -355,7 +354,7 @@ WindowPresenter::Capture Window::capture_window() {
 
 void Window::on_frame(const RetraceFrame& frame) {
   // This retrace's frame shows what the pass before the latest status check drew.
-  delayed_.push_back({*frame.picture, frame.time, pass_ - 1});
+  delayed_.push(frame.time, {*frame.picture, pass_ - 1});
 }
 
 void Window::on_status_check(Machine& machine) {
@@ -365,17 +364,13 @@ void Window::on_status_check(Machine& machine) {
 
 void Window::present(MachineTime due, std::chrono::nanoseconds lag) {
   // The newest frame whose moment is being heard now; older ones are passed over.
-  std::optional<size_t> newest;
-  for (size_t i = 0; i < delayed_.size(); ++i) {
-    if (delayed_[i].time <= due) newest = i;
-  }
+  const std::optional<Shown> newest = delayed_.take_due(due);
   if (!newest) return;
   // Drawing late would only make it later: a frame already behind is skipped.
   const bool late = lag > std::chrono::milliseconds(20);
-  if (!late || (window_shot_ && window_shot_->pass == delayed_[*newest].pass)) {
-    show(delayed_[*newest].frame, delayed_[*newest].pass);
+  if (!late || (window_shot_ && window_shot_->pass == newest->pass)) {
+    show(newest->frame, newest->pass);
   }
-  delayed_.erase(delayed_.begin(), delayed_.begin() + static_cast<std::ptrdiff_t>(*newest) + 1);
 }
 
 void Window::handle_events() {

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,16 +103,15 @@ class Window : public MachineObserver, public LiveFrontEnd {
   void handle_events();
   void show(const Frame& frame, int32_t pass);
 
-  struct Delayed {
+  struct Shown {
     Frame frame;
-    MachineTime time;
     int32_t pass;  // the pass whose drawing the frame shows
   };
 
   StopSignals signals_{SIGINT, SIGTERM};
   std::unique_ptr<WindowPresenter> presenter_;
   LiveSound sound_;
-  std::deque<Delayed> delayed_;
+  DelayedFrames<Shown> delayed_;
   Frame shown_;  // the frame in the window now
   std::vector<uint8_t> pending_keys_;
   bool suppress_text_ = false;

@@ -23,8 +23,6 @@ class SpeakerFeed : public MachineObserver {
   void render_until(uint64_t pit_clock, std::vector<int16_t>& out) {
     synth_.render_until(pit_clock, out);
   }
-  // The same up to the machine's present moment.
-  void render_now(std::vector<int16_t>& out) { render_until(machine_.pit_clock(), out); }
   uint64_t samples_rendered() const { return synth_.samples_rendered(); }
 
   void on_speaker(uint64_t pit_clock, bool on) override { synth_.set_level(pit_clock, on ? 1 : 0); }
