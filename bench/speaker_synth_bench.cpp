@@ -1,38 +1,41 @@
-// The speaker synth's cost per second of audio: the tune as the machine plays it (one divisor
-// per timer tick, channel 2's square), and single held tones, up to divisor 18, whose 132629
-// level changes a second are the synth's heaviest load.
+// The speaker synth's cost per second of audio: the tune as the machine plays it (the intro's
+// player on the emulated timer, one divisor per tick to channel 2), and single held tones, up to
+// divisor 18, whose 132629 level changes a second are the synth's heaviest load. The edges are
+// taken once from the machine; the benchmark feeds them to the synth.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
+#include "music/music.h"
+#include "platform/machine.h"
 #include "platform/speaker_synth.h"
-#include "tools/render_track/track_player.h"
-#include "tools/score/score.h"
 
 namespace {
 
-constexpr size_t ticks_per_second = 60;  // 59.92 ticks a second: about one second of audio
+constexpr uint64_t edge_seconds = 10;
+constexpr uint64_t clocks_per_second = SpeakerSynth::pit_clock_hz;
 
-const std::vector<uint16_t>& tune() {
-  static const std::vector<uint16_t> track = [] {
-    const std::string path = std::string(VGAINTRO_SOURCE_DIR) + "/assets/music/lantern_road.score";
-    std::ifstream in(path, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    CompiledScore score = compile_score(text, path);
-    if (!score.ok()) {
-      for (const std::string& message : score.errors) {
-        std::fprintf(stderr, "%s\n", message.c_str());
-      }
-      std::abort();
-    }
-    return std::move(score.divisors);
-  }();
-  return track;
+using Edges = std::vector<std::pair<uint64_t, bool>>;
+
+// The speaker's edges over `edge_seconds` of a program on a fresh machine, from its start.
+template <typename Program>
+Edges speaker_edges(Program program) {
+  struct Recorder : MachineObserver {
+    Edges edges;
+    void on_speaker(uint64_t clock, bool on) override { edges.emplace_back(clock, on); }
+  } recorder;
+  Machine machine;
+  machine.attach(recorder, {.speaker = true});
+  const uint64_t start = machine.pit_clock();
+  machine.load_program([&] {
+    program(machine);
+    machine.idle_until((start + edge_seconds * clocks_per_second) * units_per_pit_clock);
+    return 0;
+  });
+  machine.run();
+  machine.detach(recorder);
+  for (auto& edge : recorder.edges) edge.first -= start;
+  return recorder.edges;
 }
 
 void report_audio_rate(benchmark::State& state, uint64_t samples) {
@@ -42,16 +45,23 @@ void report_audio_rate(benchmark::State& state, uint64_t samples) {
       static_cast<double>(samples) / SpeakerSynth::sample_rate_hz, benchmark::Counter::kIsRate);
 }
 
-// One second of a divisor stream per iteration, going on through it (and round its loop).
-void play_seconds(benchmark::State& state, const std::vector<uint16_t>& divisors,
-                  size_t loop_ticks) {
+// One second of the edges per iteration, going on through them and round again.
+void play_seconds(benchmark::State& state, const Edges& edges) {
   SpeakerSynth synth;
-  TrackPlayer player(divisors, loop_ticks);
   std::vector<int16_t> out;
   uint64_t samples = 0;
+  uint64_t second = 0;
+  size_t next = 0;
   for (auto _ : state) {
+    const uint64_t lap = second / edge_seconds * edge_seconds * clocks_per_second;
+    const uint64_t end = (second % edge_seconds + 1) * clocks_per_second;
+    for (; next < edges.size() && edges[next].first < end; ++next) {
+      synth.set_level(lap + edges[next].first, edges[next].second ? 1 : 0);
+    }
+    if (next == edges.size()) next = 0;
+    ++second;
     out.clear();
-    player.play_ticks(ticks_per_second, synth, out);
+    synth.render_until(lap + end, out);
     samples += out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -60,15 +70,24 @@ void play_seconds(benchmark::State& state, const std::vector<uint16_t>& divisors
 
 // The tune.
 void BM_TuneSecond(benchmark::State& state) {
-  play_seconds(state, tune(), music_track_shape.loop_ticks);
+  static const Edges edges = speaker_edges([](Machine&) {
+    music_load();
+    music_start();
+  });
+  play_seconds(state, edges);
 }
 BENCHMARK(BM_TuneSecond);
 
 // A held divisor.
 void BM_HeldDivisorSecond(benchmark::State& state) {
-  const std::vector<uint16_t> held(music_track_shape.loop_ticks,
-                                   static_cast<uint16_t>(state.range(0)));
-  play_seconds(state, held, held.size());
+  const auto divisor = static_cast<uint16_t>(state.range(0));
+  const Edges edges = speaker_edges([divisor](Machine& m) {
+    m.out_byte(0x43, 0xB6);  // channel 2, low then high byte, mode 3
+    m.out_byte(0x42, static_cast<uint8_t>(divisor));
+    m.out_byte(0x42, static_cast<uint8_t>(divisor >> 8));
+    m.out_byte(0x61, 0x03);
+  });
+  play_seconds(state, edges);
 }
 BENCHMARK(BM_HeldDivisorSecond)->Arg(18)->Arg(570)->Arg(2711)->Arg(36157);
 

@@ -1,74 +1,50 @@
-// render_track TRACK OUTPUT.wav [TICKS]: plays the tune through the speaker synth into a WAV
-// file, for listening to it and looking at its spectrogram. TRACK is the score (.score) or the
-// compiled music_track (little-endian divisors). TICKS defaults to one pass of the played loop
-// (music_loop_entries ticks, 130.77 s).
+// render_track OUTPUT.wav [TICKS]: the tune as the program plays it, for listening to it and
+// looking at its spectrogram. A fresh machine runs the intro's own music player and nothing else:
+// music_start re-programs the timer, and on every tick its interrupt handler music_tick sends
+// the next divisor of the embedded music_track to timer channel 2, whose square wave drives the
+// speaker; the speaker synthesiser turns that into the WAV. TICKS defaults to one pass of the
+// played loop (music_loop_entries ticks, 130.77 s). To hear an edited score, build (the build
+// compiles lantern_road.score into the bank) and render again.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "host/wav_writer.h"
-#include "tools/render_track/track_player.h"
-#include "tools/score/score.h"
-
-namespace {
-
-bool load_track(const std::string& path, std::vector<uint16_t>& track) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: error: cannot open it\n", path.c_str());
-    return false;
-  }
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (path.ends_with(".score")) {
-    CompiledScore score = compile_score(bytes, path);
-    for (const std::string& message : score.errors) {
-      std::fprintf(stderr, "%s\n", message.c_str());
-    }
-    track = std::move(score.divisors);
-    return score.ok();
-  }
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    track.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) |
-                                          static_cast<uint8_t>(bytes[i + 1]) << 8));
-  }
-  for (const std::string& message : check_music_track(track)) {
-    std::fprintf(stderr, "%s: error: %s\n", path.c_str(), message.c_str());
-  }
-  return !track.empty();
-}
-
-}  // namespace
+#include "assets/bank.h"
+#include "host/sound_file.h"
+#include "music/music.h"
+#include "platform/machine.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: render_track TRACK OUTPUT.wav [TICKS]\n");
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: render_track OUTPUT.wav [TICKS]\n");
     return 2;
   }
-  std::vector<uint16_t> track;
-  if (!load_track(argv[1], track)) {
-    return 1;
+  char* end = nullptr;
+  const unsigned long ticks = argc == 3 ? std::strtoul(argv[2], &end, 10) : music_loop_entries;
+  if (argc == 3 && (end == argv[2] || *end != '\0')) {
+    std::fprintf(stderr, "render_track: error: TICKS is a number of timer ticks, not '%s'\n",
+                 argv[2]);
+    return 2;
   }
-  const size_t loop_entries = std::min(music_track_shape.loop_ticks, track.size());
-  const size_t ticks = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : loop_entries;
-
+  Machine machine;
   std::string error;
-  std::optional<WavWriter> wav = WavWriter::open(argv[2], error);
-  if (!wav) {
+  const std::unique_ptr<SoundFile> sound = SoundFile::open(machine, argv[1], error);
+  if (!sound) {
     std::fprintf(stderr, "render_track: error: %s\n", error.c_str());
     return 1;
   }
-  SpeakerSynth synth;
-  TrackPlayer player(track, loop_entries);
-  std::vector<int16_t> samples;
-  for (size_t done = 0; done < ticks; done += 60) {
-    samples.clear();
-    player.play_ticks(std::min<size_t>(60, ticks - done), synth, samples);
-    wav->write(samples.data(), samples.size());
-  }
-  if (!wav->finish(error)) {
+  constexpr MachineTime tick_units = music_timer_divisor * units_per_pit_clock;
+  machine.load_program([&machine, ticks] {
+    music_load();
+    music_start();
+    // HLT through the ticks: the first comes one period after the timer is re-programmed.
+    machine.idle_until(machine.now() + ticks * tick_units);
+    music_stop();
+    return 0;
+  });
+  machine.run();
+  if (!sound->finish(error)) {
     std::fprintf(stderr, "render_track: error: %s\n", error.c_str());
     return 1;
   }
