@@ -162,14 +162,14 @@ void SpeakerSynth::set_level(uint64_t pit_clock, int level) {
   int64_t previous = 0;
   for (int k = 0; k < kernel_taps; ++k) {
     const uint64_t position = (uint64_t(k + 1) * kernel_phases << 16) - phase_offset;
-    const size_t index = position >> 16;
+    const auto index = static_cast<size_t>(position >> 16);
     const int64_t fraction = static_cast<int64_t>(position & 0xFFFF);
     const int64_t step =
         table[index] + (((int64_t{table[index + 1]} - table[index]) * fraction + 0x8000) >> 16);
-    increments_[(first_sample + k) & mask] += delta * (step - previous);
+    increments_[static_cast<size_t>((first_sample + k) & mask)] += delta * (step - previous);
     previous = step;
   }
-  increments_[(first_sample + kernel_taps) & mask] +=
+  increments_[static_cast<size_t>((first_sample + kernel_taps) & mask)] +=
       delta * ((int64_t{1} << level_shift) - previous);
   pending_end_ = std::max(pending_end_, first_sample + kernel_taps + 1);
 }
@@ -179,14 +179,15 @@ void SpeakerSynth::render_until(uint64_t pit_clock, std::vector<int16_t>& out) {
   if (end <= next_sample_) {
     return;
   }
-  out.reserve(out.size() + (end - next_sample_));
+  out.reserve(out.size() + static_cast<size_t>(end - next_sample_));
   const uint64_t mask = increments_.size() - 1;
   constexpr int64_t round_level = int64_t{1} << (level_shift - 1);
   constexpr int64_t round_mean = int64_t{1} << (dc_shift - 1);
   for (uint64_t n = next_sample_; n < end; ++n) {
     if (n < pending_end_) {
-      band_limited_level_ += increments_[n & mask];
-      increments_[n & mask] = 0;
+      int64_t& increment = increments_[static_cast<size_t>(n & mask)];
+      band_limited_level_ += increment;
+      increment = 0;
     }
     // One-pole DC blocker: y[n] = x[n] - mean[n-1], mean[n] = mean[n-1] + y[n] / 4096.
     const int64_t blocked = band_limited_level_ - ((dc_mean_ + round_mean) >> dc_shift);

@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  # libraries
+  # libraries (valgrind for its header, with which the program's own stack is announced)
   zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev libboost-context-dev valgrind
-  # tests and benchmarks
-  libgtest-dev libbenchmark-dev valgrind
+  # tests and benchmarks; emscripten and node for the WebAssembly build's check
+  libgtest-dev libbenchmark-dev emscripten nodejs
   # the VGA font (default8x16.psf.gz)
   console-data
   # recorder, and the front-end checks

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds vgaintro and runs its tests. With --sanitize, under AddressSanitizer and
-# UndefinedBehaviorSanitizer instead; with --clang, built by clang++.
+# Builds vgaintro and runs its tests, then the WebAssembly build's check (scripts/web-check.sh).
+# With --sanitize, under AddressSanitizer and UndefinedBehaviorSanitizer instead; with --clang,
+# built by clang++ (both without the WebAssembly check, which the plain run makes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,3 +15,6 @@ esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"
+if [ "$preset" = release ]; then
+  scripts/web-check.sh
+fi
