@@ -10,6 +10,7 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "host/headless.h"
+#include "host/standard_output.h"
 #include "host/recorder.h"
 #include "host/show_script.h"
 #include "host/sound_file.h"

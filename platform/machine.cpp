@@ -49,8 +49,11 @@ void Machine::program_main(void* machine) {
 
 Machine::StepEnd Machine::step(MachineTime deadline, bool to_frame, bool to_status_check) {
   if (program_ended_ || !fiber_) return StepEnd::program_ended;
-  // A goal already behind: nothing runs, unless the program waits for a key that has come.
-  if (now_ >= deadline && !(waiting_for_key_ && keys_waiting() > 0)) return StepEnd::reached;
+  // Nothing runs while the program waits for a key that has not come, or for a goal already
+  // behind (unless a key it waited for has come).
+  const bool key_came = waiting_for_key_ && (keys_waiting() > 0 || dos_.input_ended());
+  if (waiting_for_key_ && !key_came) return StepEnd::key_wait;
+  if (now_ >= deadline && !key_came) return StepEnd::reached;
   deadline_ = deadline;
   stop_at_frame_ = to_frame;
   stop_at_status_check_ = to_status_check;
