@@ -25,6 +25,7 @@ void run_flat_out(Machine& machine);
 
 class LiveFrontEnd {
  public:
+  virtual ~LiveFrontEnd() = default;
   // The picture to show now: the newest frame whose moment is at or before `due`. `lag` is how
   // far real time is past the machine's present (a front-end may leave frames out when late).
   virtual void present(MachineTime due, std::chrono::nanoseconds lag) = 0;
@@ -32,9 +33,6 @@ class LiveFrontEnd {
   virtual void take_input(Machine& machine) = 0;
   // The program waits for a key: wait a little for input (a few ms) and pass it on.
   virtual void wait_for_input(Machine& machine) = 0;
-
- protected:
-  ~LiveFrontEnd() = default;
 };
 
 void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound);

@@ -54,6 +54,7 @@ struct Subscription {
 
 class MachineObserver {
  public:
+  virtual ~MachineObserver() = default;
   // At the start of each vertical retrace. Every speaker edge up to this moment has been told.
   virtual void on_frame(const RetraceFrame& frame) { (void)frame; }
   // Each change of the speaker's drive (timer channel 2's output AND port 61h bit 1), in time
@@ -65,7 +66,4 @@ class MachineObserver {
   virtual void on_console_output(std::string_view text) { (void)text; }
   // INT 21h function 0Bh is about to answer: a key pushed now is seen by this check.
   virtual void on_status_check(Machine& machine) { (void)machine; }
-
- protected:
-  ~MachineObserver() = default;
 };
