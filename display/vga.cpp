@@ -36,10 +36,11 @@ void vga_set_start_address(uint16_t cell) {
 }
 
 void vga_wait_retrace() {
-  while ((port_read_byte(Port::input_status_1) & InputStatus1::vertical_retrace) == 0) {
-  }
-  while ((port_read_byte(Port::input_status_1) & InputStatus1::display_disabled) != 0) {
-  }
+  // Read Input Status #1 over and over until the vertical retrace, then until the display is
+  // enabled again at the first line of the next frame.
+  port_read_until(Port::input_status_1, InputStatus1::vertical_retrace,
+                  InputStatus1::vertical_retrace);
+  port_read_until(Port::input_status_1, InputStatus1::display_disabled, 0);
 }
 
 void vga_set_line_width(uint8_t cells) {

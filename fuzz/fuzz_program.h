@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 enum class FuzzOp : uint8_t {
@@ -26,8 +27,15 @@ enum class FuzzOp : uint8_t {
   enable_interrupts,
   idle,     // lines16: HLT for that many scan lines' time
   compose,  // compare the two composers on the display as it stands
+  poll,     // which: read 3DAh until a status of fuzz_polls
   count,
 };
+
+// What a polling loop of Input Status #1 can wait for (mask, value): each comes round in every
+// frame.
+inline constexpr std::pair<uint8_t, uint8_t> fuzz_polls[] = {
+    {0x08, 0x08}, {0x08, 0x00}, {0x01, 0x00}, {0x01, 0x01},
+    {0x09, 0x00}, {0x09, 0x09}, {0x09, 0x01}};
 
 // A port operand: one byte naming a port of the table, or FFh and the port itself.
 inline constexpr uint16_t fuzz_ports[] = {

@@ -12,7 +12,9 @@
 // - the timer interrupt reaches its handler only while IRQ 0 is unmasked at the 8259, with the
 //   interrupt flag clear inside the handler;
 // - the speaker's edges come in time order, none in the future, and the speaker is never on
-//   at a moment when port 61h had its speaker bit (1) clear.
+//   at a moment when port 61h had its speaker bit (1) clear;
+// - a machine that nobody watches (so that it passes through runs of status reads in closed
+//   form) stands at the same virtual time after every operation as one whose every read is told.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,28 +47,37 @@ FuzzRun* running = nullptr;
 
 class FuzzRun : public MachineObserver {
  public:
-  FuzzRun(const uint8_t* data, size_t size) : program_(data, size) {}
+  // A watched run has every observer attached, so that the machine makes every read one by one;
+  // an unwatched one has none, so that it may pass through runs of reads in closed form.
+  FuzzRun(const uint8_t* data, size_t size, bool watched)
+      : program_(data, size), watched_(watched) {}
 
-  void execute() {
+  // The clock after each operation.
+  std::vector<MachineTime> execute() {
     running = this;
     music_load();
     Machine machine;
     machine_ = &machine;
     const ProgramBinding on_this_machine(machine);
     port61_writes_.push_back({0, machine.speaker().port_value()});
-    machine.attach(*this, {.frames = true, .speaker = true, .ports = true});
+    if (watched_) machine.attach(*this, {.frames = true, .speaker = true, .ports = true});
     machine.dos_set_vector(8, {handler(1), nullptr});
 
+    std::vector<MachineTime> times;
     for (int steps = 0; steps < 4096 && !program_.ended(); ++steps) {
       const MachineTime before = machine.now();
       step(machine);
       if (machine.now() < before) fail("virtual time ran backwards", before, machine.now());
       if (machine.interrupts_enabled() != interrupt_flag_) fail("interrupt flag changed");
+      times.push_back(machine.now());
     }
-    compose_and_compare(machine);
-    machine.detach(*this);
+    if (watched_) {
+      compose_and_compare(machine);
+      machine.detach(*this);
+    }
     machine_ = nullptr;
     running = nullptr;
+    return times;
   }
 
   // --- the host's side ---
@@ -115,6 +126,7 @@ class FuzzRun : public MachineObserver {
   }
 
   void check_delivery() const {
+    if (!watched_) return;
     if ((interrupt_mask_ & 0x01) != 0) fail("IRQ 0 delivered while masked", interrupt_mask_);
     if (machine_->interrupts_enabled()) fail("handler runs with interrupts enabled");
   }
@@ -228,9 +240,15 @@ class FuzzRun : public MachineObserver {
       case FuzzOp::compose:
         if (compositions_left_ > 0) {
           --compositions_left_;
-          compose_and_compare(m);
+          if (watched_) compose_and_compare(m);
         }
         break;
+      case FuzzOp::poll: {
+        const auto& [mask, expected] = fuzz_polls[program_.byte() % std::size(fuzz_polls)];
+        const uint8_t value = m.in_byte_until(0x3DA, mask, expected);
+        if ((value & mask) != expected) fail("poll returned before its value", value);
+        break;
+      }
       case FuzzOp::count:
         break;
     }
@@ -332,6 +350,7 @@ class FuzzRun : public MachineObserver {
   };
 
   FuzzReader program_;
+  bool watched_;
   Machine* machine_ = nullptr;
   bool interrupt_flag_ = true;
   uint8_t interrupt_mask_ = 0;
@@ -345,7 +364,13 @@ class FuzzRun : public MachineObserver {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzRun run(data, size);
-  run.execute();
+  const std::vector<MachineTime> read_by_read = FuzzRun(data, size, true).execute();
+  const std::vector<MachineTime> passed_through = FuzzRun(data, size, false).execute();
+  for (size_t i = 0; i < read_by_read.size(); ++i) {
+    if (i >= passed_through.size() || passed_through[i] != read_by_read[i]) {
+      fail("the reads passed through in closed form end at another time, at operation",
+           static_cast<long long>(i));
+    }
+  }
   return 0;
 }

@@ -167,6 +167,23 @@ FuzzWriter register_edges() {
   return w;
 }
 
+// The frame loop's retrace waits with the music's timer and fast timers interrupting them, and
+// the other waits a poll can make.
+FuzzWriter retrace_waits() {
+  FuzzWriter w;
+  pit(w, 0x34, 19912);
+  for (uint8_t which = 0; which < 14; ++which) w.op(Op::poll).byte(which);
+  pit(w, 0x34, 30);  // an interrupt every 25 us, inside every wait
+  w.op(Op::set_vector).byte(8).byte(3);
+  w.op(Op::poll).byte(0);
+  w.op(Op::poll).byte(2);
+  w.op(Op::disable_interrupts);
+  w.op(Op::poll).byte(5);
+  w.op(Op::enable_interrupts);
+  w.op(Op::poll).byte(6);
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,7 +198,8 @@ int main(int argc, char** argv) {
                {"scrolling_page", scrolling_page()},
                {"music", music()},
                {"services", services()},
-               {"register_edges", register_edges()}};
+               {"register_edges", register_edges()},
+               {"retrace_waits", retrace_waits()}};
   for (const auto& seed : seeds) {
     const std::string path = std::string(argv[1]) + "/" + seed.name;
     FILE* file = std::fopen(path.c_str(), "wb");

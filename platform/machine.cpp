@@ -319,6 +319,32 @@ uint8_t Machine::in_byte(uint16_t port) {
   return port_in(port, source_);
 }
 
+uint8_t Machine::in_byte_until(uint16_t port, uint8_t mask, uint8_t expected) {
+  for (;;) {
+    const uint8_t value = in_byte(port);
+    if ((value & mask) == expected) return value;
+    if (port == Port::input_status_1) pass_through_status_reads(mask);
+  }
+}
+
+// The reads of Input Status #1 that a polling loop makes before anything can differ, passed
+// through in one step: each would run no event (none is due before it), end no step (the goal
+// lies beyond it), take no interrupt (none is pending, and no new request comes without an
+// event), tell no observer (none watches the ports), and return the same masked value as the
+// read before (the status bits change only at known moments), so that nothing but the clock
+// moves, by one read's cost each, exactly as the loop of single reads would move it.
+void Machine::pass_through_status_reads(uint8_t mask) {
+  if (!port_observers_.empty() || (interrupt_flag_ && pic_.irq0_pending())) return;
+  if (stepping_ && stop_requested_) return;
+  // The read just made began one access ago; its masked value holds until the change after it.
+  MachineTime horizon =
+      std::min(next_event_, Vga::input_status_change_after(now_ - port_access_units, mask));
+  if (stepping_) horizon = std::min(horizon, deadline_);
+  if (horizon <= now_) return;
+  const MachineTime reads = (horizon - now_ + port_access_units - 1) / port_access_units;
+  now_ += reads * port_access_units;
+}
+
 void Machine::out_word(uint16_t port, uint16_t value) {
   boundary();
   if (!port_observers_.empty()) tell_port_access(AccessKind::outw, port, value, source_);

@@ -87,6 +87,8 @@ class Machine {
   // is a point at which an interrupt may be taken and a step may end ---
   void out_byte(uint16_t port, uint8_t value);
   uint8_t in_byte(uint16_t port);
+  // Reads `port` over and over until (value & mask) == expected; every read as in_byte.
+  uint8_t in_byte_until(uint16_t port, uint8_t mask, uint8_t expected);
   void out_word(uint16_t port, uint16_t value);
   uint8_t read_memory(FarAddress address);
   void write_memory(FarAddress address, uint8_t value);
@@ -153,6 +155,7 @@ class Machine {
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
   void listen_to_speaker(bool listen);
+  void pass_through_status_reads(uint8_t mask);
 
   MachineTime now_ = 0;
   MachineTime next_retrace_;

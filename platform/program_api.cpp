@@ -51,6 +51,9 @@ void port_write_byte(uint16_t port, uint8_t value) {
 uint8_t port_read_byte(uint16_t port) {
   return machine().in_byte(port);
 }
+uint8_t port_read_until(uint16_t port, uint8_t mask, uint8_t expected) {
+  return machine().in_byte_until(port, mask, expected);
+}
 void port_write_word(uint16_t port, uint16_t value) {
   machine().out_word(port, value);
 }

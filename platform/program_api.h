@@ -32,6 +32,11 @@ using InterruptHandler = void (*)();
 
 void port_write_byte(uint16_t port, uint8_t value);
 uint8_t port_read_byte(uint16_t port);
+// Reads `port` over and over until (value & mask) == expected, and returns that value: the
+// loop `do value = port_read_byte(port); while ((value & mask) != expected);`, read for read
+// (each a point of interruption, each at its own moment). The machine may pass through a run of
+// reads whose values it knows in one step; nothing observable differs from the loop.
+uint8_t port_read_until(uint16_t port, uint8_t mask, uint8_t expected);
 // Low byte to port, high byte to port + 1, in one access.
 void port_write_word(uint16_t port, uint16_t value);
 

@@ -1,6 +1,8 @@
 #include "platform/vga.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #include "platform/registers.h"
 
@@ -37,6 +39,47 @@ MachineTime Vga::next_retrace_start(MachineTime now) {
   return retrace > now ? retrace : retrace + units_per_frame;
 }
 
+uint8_t Vga::input_status(MachineTime now) {
+  const MachineTime in_frame = now % units_per_frame;
+  const uint32_t line = static_cast<uint32_t>(in_frame / units_per_line);
+  const uint32_t dot = static_cast<uint32_t>(in_frame % units_per_line / units_per_dot);
+  const bool display_disabled = line >= active_lines || dot >= active_dots;
+  const bool vertical_retrace = line >= retrace_first_line && line <= retrace_last_line;
+  return static_cast<uint8_t>((display_disabled ? InputStatus1::display_disabled : 0) |
+                              (vertical_retrace ? InputStatus1::vertical_retrace : 0));
+}
+
+MachineTime Vga::input_status_change_after(MachineTime now, uint8_t mask) {
+  const MachineTime frame_start = now - now % units_per_frame;
+  const MachineTime in_frame = now - frame_start;
+  MachineTime change = std::numeric_limits<MachineTime>::max();
+  if (mask & InputStatus1::vertical_retrace) {
+    // It rises at line 412, dot 0 and falls at line 414, dot 0.
+    const MachineTime rise = retrace_first_line * units_per_line;
+    const MachineTime fall = (retrace_last_line + 1) * units_per_line;
+    const MachineTime next = in_frame < rise   ? rise
+                             : in_frame < fall ? fall
+                                               : units_per_frame + rise;
+    change = std::min(change, frame_start + next);
+  }
+  if (mask & InputStatus1::display_disabled) {
+    // In lines 0-399 it rises at dot 720 and falls at the next line's dot 0; from line 400 it
+    // stays up to the end of the frame.
+    const MachineTime line_start = in_frame - in_frame % units_per_line;
+    const MachineTime active_end = line_start + active_dots * units_per_dot;
+    MachineTime next = units_per_frame;
+    if (line_start < active_lines * units_per_line) {
+      if (in_frame < active_end) {
+        next = active_end;
+      } else if (line_start + units_per_line < active_lines * units_per_line) {
+        next = line_start + units_per_line;
+      }
+    }
+    change = std::min(change, frame_start + next);
+  }
+  return change;
+}
+
 uint8_t Vga::read_port(uint16_t port, MachineTime now) {
   switch (port) {
     case Port::attribute_address:
@@ -66,16 +109,9 @@ uint8_t Vga::read_port(uint16_t port, MachineTime now) {
       return crtc_index_;
     case Port::crtc_data:
       return crtc_index_ < Crtc::count ? crtc_[crtc_index_] : 0xFF;
-    case Port::input_status_1: {  // the read also puts the attribute flip-flop at the index
+    case Port::input_status_1:  // the read also puts the attribute flip-flop at the index
       attribute_flip_flop_data_ = false;
-      const MachineTime in_frame = now % units_per_frame;
-      const uint32_t line = static_cast<uint32_t>(in_frame / units_per_line);
-      const uint32_t dot = static_cast<uint32_t>(in_frame % units_per_line / units_per_dot);
-      const bool display_disabled = line >= active_lines || dot >= active_dots;
-      const bool vertical_retrace = line >= retrace_first_line && line <= retrace_last_line;
-      return static_cast<uint8_t>((display_disabled ? InputStatus1::display_disabled : 0) |
-                                  (vertical_retrace ? InputStatus1::vertical_retrace : 0));
-    }
+      return input_status(now);
     default:
       return 0xFF;
   }

@@ -25,6 +25,11 @@ class Vga {
 
   // Vertical timing. Line 0, dot 0 of frame n is at n * units_per_frame.
   static MachineTime next_retrace_start(MachineTime now);
+  // Input Status #1's bits 0 (display disabled) and 3 (vertical retrace) at `now`.
+  static uint8_t input_status(MachineTime now);
+  // The first moment after `now` at which Input Status #1's bits under `mask` differ from
+  // theirs at `now`; never (UINT64_MAX) for bits that do not change.
+  static MachineTime input_status_change_after(MachineTime now, uint8_t mask);
 
   // The display as it stands now, with the blink phase of the frame composed next.
   DisplayState display_state() const;

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "app/loader.h"
 #include "platform/machine.h"
@@ -89,12 +91,21 @@ TEST(WholeShow, FramesSoundAndTraceEqualTheFixture) {
   const ProgramResult run = run_vgaintro(
       {"--headless", "--wav", scratch / "show.wav", "--trace", scratch / "show.trace"}, scratch);
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  for (const char* name : {"show.wav", "show.trace"}) {
+  const auto file_figures = [&](const std::string& name) {
     const std::string bytes = read_whole_file(scratch.path() / name);
-    figures[std::string(name) + ".bytes"] = std::to_string(bytes.size());
-    figures[std::string(name) + ".hash"] =
-        hex(fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return std::make_pair(std::to_string(bytes.size()),
+                          hex(fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+  };
+  for (const char* name : {"show.wav", "show.trace"}) {
+    std::tie(figures[std::string(name) + ".bytes"], figures[std::string(name) + ".hash"]) =
+        file_figures(name);
   }
+  // Without the trace nobody watches the ports, and the retrace polls are passed through in
+  // closed form: the sound is the same.
+  const ProgramResult untraced =
+      run_vgaintro({"--headless", "--wav", scratch / "untraced.wav"}, scratch);
+  ASSERT_EQ(untraced.exit_code, 0) << untraced.err;
+  EXPECT_EQ(file_figures("untraced.wav"), file_figures("show.wav"));
 
   if (std::getenv("VGAINTRO_UPDATE_FIXTURES") != nullptr) write_fixture(figures);
   const Figures expected = read_fixture();
