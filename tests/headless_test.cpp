@@ -25,7 +25,11 @@ TEST(Headless, SignalsEndTheShowLikeAKey) {
     if (child == 0) {
       if (freopen(out.c_str(), "w", stdout) == nullptr) _exit(99);
       const std::string shot = "7862:" + last_shot;
-      execl(VGAINTRO_PROGRAM, VGAINTRO_PROGRAM, "--headless", "--shot", shot.c_str(), nullptr);
+      // The trace makes the machine tell every read of the retrace polls, so that the whole
+      // show takes a second or two and the signal comes while it runs.
+      const std::string trace = (folder / "show.trace").string();
+      execl(VGAINTRO_PROGRAM, VGAINTRO_PROGRAM, "--headless", "--shot", shot.c_str(), "--trace",
+            trace.c_str(), nullptr);
       _exit(98);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
