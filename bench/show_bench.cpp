@@ -2,6 +2,8 @@
 // and runs the whole show.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 
 #include "app/loader.h"
@@ -12,52 +14,93 @@
 
 namespace {
 
-// The display as it stands right after a pass of the show.
+// The display as the adapter takes it at a retrace: the state and the whole text memory.
 struct Snapshot {
   DisplayState state;
   std::vector<uint8_t> memory;
 };
 
-Snapshot snapshot_after_pass(int32_t pass) {
+// The retraces `first` to `first + count - 1` of the show, as the machine makes them.
+std::vector<Snapshot> retraces_of_the_show(uint64_t first, uint64_t count) {
+  struct Recorder : MachineObserver {
+    uint64_t first, count;
+    std::vector<Snapshot> snapshots;
+    void on_frame(const RetraceFrame& f) override {
+      if (f.number < first || f.number >= first + count) return;
+      snapshots.push_back(
+          {f.state, std::vector<uint8_t>(f.text_memory, f.text_memory + text_memory_bytes)});
+    }
+  } recorder;
+  recorder.first = first;
+  recorder.count = count;
   Machine machine;
-  load_intro(machine);
+  machine.attach(recorder, {.frames = true});
   PassCounter passes(machine);
-  passes.run_to_pass(pass + 1);
-  Snapshot snapshot;
-  snapshot.state = machine.vga().display_state();
-  snapshot.memory.assign(machine.vga().text_memory(),
-                         machine.vga().text_memory() + text_memory_bytes);
-  return snapshot;
+  load_intro(machine);
+  passes.run_to_pass(static_cast<int32_t>(first + count + 1));
+  machine.detach(recorder);
+  return recorder.snapshots;
 }
 
-void compose(benchmark::State& st, int32_t pass, bool reference) {
-  const Snapshot s = snapshot_after_pass(pass);
+// A stretch of each scene: the logo fading a panel, the fx screen's scroller and wave, the
+// credits scrolling with their sprites.
+constexpr uint64_t logo_first = 400, fx_first = 2000, credits_first = 6000;
+constexpr uint64_t stretch = 140;  // two seconds
+
+const std::vector<Snapshot>& scene(uint64_t first) {
+  static std::map<uint64_t, std::vector<Snapshot>> scenes;
+  auto [it, added] = scenes.try_emplace(first);
+  if (added) it->second = retraces_of_the_show(first, stretch);
+  return it->second;
+}
+
+void BM_FrameMemset(benchmark::State& st) {
+  const auto frame = std::make_unique<Frame>();
+  uint8_t value = 0;
+  for (auto _ : st) {
+    std::memset(frame->pixels.data(), ++value, frame->pixels.size());
+    benchmark::DoNotOptimize(frame->pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The mean per frame over consecutive frames of a scene, each composed by one FrameComposer
+// after the one before: reuse counts as far as the show allows it.
+void BM_ComposeFast(benchmark::State& st, uint64_t first) {
+  const std::vector<Snapshot>& frames = scene(first);
+  auto composer = std::make_unique<FrameComposer>();
+  size_t next = 0;
+  for (auto _ : st) {
+    if (next == 0) {
+      // Round again: a fresh composer and the stretch's first frame, not counted.
+      st.PauseTiming();
+      composer = std::make_unique<FrameComposer>();
+      composer->compose(frames[0].state, frames[0].memory.data());
+      next = 1;
+      st.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(&composer->compose(frames[next].state, frames[next].memory.data()));
+    next = (next + 1) % frames.size();
+  }
+}
+
+// One frame with nothing to reuse.
+void BM_ComposeFastCold(benchmark::State& st, uint64_t first) {
+  const Snapshot& s = scene(first)[stretch / 2];
   const auto frame = std::make_unique<Frame>();
   for (auto _ : st) {
-    if (reference) {
-      compose_reference(s.state, s.memory.data(), *frame);
-    } else {
-      compose_fast(s.state, s.memory.data(), *frame);
-    }
+    compose_fast(s.state, s.memory.data(), *frame);
     benchmark::DoNotOptimize(frame->pixels.data());
   }
-  st.SetItemsProcessed(st.iterations());
 }
 
-void BM_ComposeFastPlainFrame(benchmark::State& st) {
-  compose(st, 70, false);
-}
-void BM_ComposeReferencePlainFrame(benchmark::State& st) {
-  compose(st, 70, true);
-}
-void BM_ComposeFastFxFrame(benchmark::State& st) {
-  compose(st, 1400, false);
-}
-void BM_ComposeReferenceFxFrame(benchmark::State& st) {
-  compose(st, 1400, true);
-}
-void BM_ComposeFastCreditsFrame(benchmark::State& st) {
-  compose(st, 6000, false);
+void BM_ComposeReference(benchmark::State& st, uint64_t first) {
+  const Snapshot& s = scene(first)[stretch / 2];
+  const auto frame = std::make_unique<Frame>();
+  for (auto _ : st) {
+    compose_reference(s.state, s.memory.data(), *frame);
+    benchmark::DoNotOptimize(frame->pixels.data());
+  }
 }
 
 // One switch to a fiber and back (two context switches).
@@ -120,11 +163,16 @@ void BM_WholeShowComposed(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_ComposeFastPlainFrame);
-BENCHMARK(BM_ComposeReferencePlainFrame);
-BENCHMARK(BM_ComposeFastFxFrame);
-BENCHMARK(BM_ComposeReferenceFxFrame);
-BENCHMARK(BM_ComposeFastCreditsFrame);
+BENCHMARK(BM_FrameMemset);
+BENCHMARK_CAPTURE(BM_ComposeFast, logo, logo_first);
+BENCHMARK_CAPTURE(BM_ComposeFast, fx, fx_first);
+BENCHMARK_CAPTURE(BM_ComposeFast, credits, credits_first);
+BENCHMARK_CAPTURE(BM_ComposeFastCold, logo, logo_first);
+BENCHMARK_CAPTURE(BM_ComposeFastCold, fx, fx_first);
+BENCHMARK_CAPTURE(BM_ComposeFastCold, credits, credits_first);
+BENCHMARK_CAPTURE(BM_ComposeReference, logo, logo_first);
+BENCHMARK_CAPTURE(BM_ComposeReference, fx, fx_first);
+BENCHMARK_CAPTURE(BM_ComposeReference, credits, credits_first);
 BENCHMARK(BM_FiberSwitchRoundTrip);
 BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeShowHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/frame.h"
 
@@ -42,7 +43,33 @@ inline constexpr uint32_t text_memory_bytes = 2 * text_cells;
 
 // Straight from the rule above, one dot at a time: slow and obviously right.
 void compose_reference(const DisplayState& state, const uint8_t* text_memory, Frame& frame);
-// The same picture, a scan line at a time; what the hosts use.
+// The same picture a scan line at a time, every line afresh: the picture of one moment.
 void compose_fast(const DisplayState& state, const uint8_t* text_memory, Frame& frame);
 // The cell each screen cell shows, for the terminal player.
 CellView compose_cells(const DisplayState& state, const uint8_t* text_memory);
+
+// The adapter's pictures from one retrace to the next. Each scan line comes from a text row,
+// one of its glyph lines, a dot shift and the colour rules in force (line graphics, blink); a
+// line whose source is a line of the previous picture, with the row's memory unchanged since,
+// is copied from it (the credits scroll moves the whole picture a line up a frame; most logo
+// frames change nothing, and then the previous picture is the new one). Every other line is
+// composed afresh. The picture is the same as compose_fast's for the same state and memory,
+// whatever came before: the reuse only saves work.
+class FrameComposer {
+ public:
+  FrameComposer();
+  ~FrameComposer();
+  FrameComposer(const FrameComposer&) = delete;
+  FrameComposer& operator=(const FrameComposer&) = delete;
+
+  // The picture of `state` and `text_memory`; it stays valid until the next compose.
+  const Frame& compose(const DisplayState& state, const uint8_t* text_memory);
+  // Of the last compose: the lines composed afresh (0 when the picture was the previous one).
+  int lines_composed() const { return lines_composed_; }
+
+  struct Memory;
+
+ private:
+  std::unique_ptr<Memory> memory_;
+  int lines_composed_ = 0;
+};

@@ -27,8 +27,7 @@ Machine::Machine()
     : next_retrace_(Vga::next_retrace_start(0)),
       next_timer_edge_(never),
       next_event_(next_retrace_),
-      ram_(ram_end, 0),
-      frame_(std::make_unique<Frame>()) {
+      ram_(ram_end, 0) {
   bios_power_on(*this);
 }
 
@@ -174,16 +173,15 @@ void Machine::retrace() {
   const MachineTime at = next_retrace_;
   next_retrace_ += units_per_frame;
   frame_state_ = vga_.begin_retrace();
-  const bool wanted = !picture_observers_.empty();
-  if (wanted) {
-    compose_fast(frame_state_, vga_.text_memory(), *frame_);
+  const Frame* picture = nullptr;
+  if (!picture_observers_.empty()) {
+    picture = &composer_.compose(frame_state_, vga_.text_memory());
     ++frames_composed_;
   }
   // Every speaker edge up to now has been told before the frame, so that sound rendered up to
   // the frame's moment is complete.
   if (speaker_.listened()) speaker_.catch_up(now_);
-  const RetraceFrame frame{retraces_++, at, frame_state_, vga_.text_memory(),
-                           wanted ? frame_.get() : nullptr};
+  const RetraceFrame frame{retraces_++, at, frame_state_, vga_.text_memory(), picture};
   for (MachineObserver* o : frame_observers_) o->on_frame(frame);
   if (stop_at_frame_) stop_requested_ = true;
 }

@@ -171,8 +171,8 @@ class Machine {
   bool interrupt_flag_ = true;
   AccessSource source_ = AccessSource::main;
 
-  // The frame of the latest retrace, composed only while someone wants pictures.
-  std::unique_ptr<Frame> frame_;
+  // The pictures of the retraces, composed only while someone wants them.
+  FrameComposer composer_;
   DisplayState frame_state_;
   uint64_t retraces_ = 0;
   uint64_t frames_composed_ = 0;

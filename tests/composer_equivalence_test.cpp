@@ -204,3 +204,73 @@ TEST(ComposerEquivalence, CellViewMatchesTheReferencePicture) {
 }
 
 }  // namespace
+
+// The composer of consecutive pictures against the picture of each moment alone, over runs of
+// states where each differs from the one before by one small step: nothing, the blink phase
+// across its edge, the palette, one register with the memory as it was, a few cells of memory,
+// the display off and on. Whatever it reuses from before must never show.
+TEST(ComposerEquivalence, ConsecutivePicturesEqualEachMomentAlone) {
+  StateSource source(1987);
+  std::vector<uint8_t> memory(text_memory_bytes);
+  const auto alone = std::make_unique<Frame>();
+  for (int sequence = 0; sequence < 12; ++sequence) {
+    FrameComposer composer;
+    source.fill_memory(memory);
+    DisplayState s = source.next();
+    s.display_enabled = true;
+    for (int step = 0; step < 150; ++step) {
+      std::string change;
+      switch (source.below(9)) {
+        case 0:
+          change = "nothing";
+          break;
+        case 1:
+          change = "blink phase";
+          s.blink_phase = static_cast<uint8_t>((s.blink_phase + 15 + source.below(3)) % 32);
+          break;
+        case 2:
+          change = "palette";
+          s.palette[source.below(16)] = {source.byte(), source.byte(), source.byte()};
+          break;
+        case 3:
+          change = "start address";
+          s.start_address = static_cast<uint16_t>(s.start_address + (source.below(2) ? 2 * s.offset : 1));
+          break;
+        case 4:
+          change = "preset row scan";
+          s.preset_row_scan = static_cast<uint8_t>(s.preset_row_scan + 1);
+          break;
+        case 5: {
+          change = "line compare";
+          // Now and then a split that shows the upper region's first row again below it.
+          const uint16_t compares[] = {0, 15, 143, 200, 399, 1023};
+          s.line_compare = source.pick(compares);
+          if (source.below(2) == 0) s.start_address = 0;
+          break;
+        }
+        case 6:
+          change = "panning and mode control";
+          s.pel_panning = static_cast<uint8_t>(source.below(16));
+          s.mode_control ^= static_cast<uint8_t>(4 << source.below(4));
+          break;
+        case 7: {
+          change = "memory";
+          const uint32_t first = (s.start_address + source.below(2000)) % text_cells;
+          for (uint32_t n = 0; n < 1 + source.below(4); ++n) {
+            memory[2 * ((first + n) % text_cells) + source.below(2)] = source.byte();
+          }
+          break;
+        }
+        default:
+          change = "display on/off";
+          s.display_enabled = !s.display_enabled;
+          break;
+      }
+      const Frame& consecutive = composer.compose(s, memory.data());
+      compose_fast(s, memory.data(), *alone);
+      const std::string difference = first_difference(*alone, consecutive);
+      ASSERT_TRUE(difference.empty()) << "sequence " << sequence << ", step " << step << " ("
+                                      << change << "): " << describe(s) << ": " << difference;
+    }
+  }
+}
