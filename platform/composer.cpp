@@ -95,99 +95,86 @@ void compose_reference(const DisplayState& s, const uint8_t* text_memory, Frame&
 
 namespace {
 
-// Glyph byte -> eight dots, FFh where the font has a set dot, leftmost dot first in memory.
-struct DotMasks {
-  uint64_t mask[256];
-  constexpr DotMasks() : mask{} {
-    for (int bits = 0; bits < 256; ++bits) {
-      uint64_t m = 0;
-      for (int dot = 0; dot < 8; ++dot) {
-        if ((bits >> (7 - dot)) & 1) m |= uint64_t{0xFF} << (8 * dot);
+// Sixteen dots at a time, as one vector register (SSE2 on x86-64; plain bytes where there is
+// none).
+typedef uint8_t Dots16 __attribute__((vector_size(16)));
+
+Dots16 every_dot(uint8_t colour) {
+  return Dots16{} + colour;
+}
+
+// For each character and glyph line, the nine dots of the cell, FFh where the dot is set, in
+// bytes 0-8 (dot 8 repeats dot 7 for the line-graphics characters C0h-DFh; whether line
+// graphics is on is each row's affair), zero in bytes 9-15. 64 KiB, built once.
+struct GlyphDots {
+  Dots16 line[256 * 16];
+  GlyphDots() {
+    for (int character = 0; character < 256; ++character) {
+      for (int g = 0; g < 16; ++g) {
+        const uint8_t bits = font_8x16[character * 16 + g];
+        Dots16 dots{};
+        for (int dot = 0; dot < 8; ++dot) dots[dot] = ((bits >> (7 - dot)) & 1) ? 0xFF : 0;
+        if (character >= 0xC0 && character <= 0xDF) dots[8] = dots[7];
+        line[character * 16 + g] = dots;
       }
-      mask[bits] = m;
     }
   }
 };
-constexpr DotMasks dot_masks;
-constexpr uint64_t every_byte = 0x0101010101010101ull;
 
-// One text row as its scan lines draw it: each cell's colours, its glyph, its ninth dot.
+const GlyphDots& glyph_dots() {
+  static const GlyphDots table;
+  return table;
+}
+
+// One text row as its scan lines draw it: each cell's background, the dots where its
+// foreground differs (with dot 8 cleared when line graphics is off), its glyph's lines.
 struct RowCells {
-  uint64_t background[cells_per_line];  // the background colour in each of eight bytes
-  uint64_t difference[cells_per_line];  // the foreground XOR the background, likewise
-  const uint8_t* glyph[cells_per_line];
-  uint8_t ninth_dot_follows[cells_per_line];  // 1 where dot 8 repeats dot 7 (line graphics)
+  Dots16 background[cells_per_line];
+  Dots16 difference[cells_per_line];
+  const Dots16* glyph[cells_per_line];
 };
 
 void load_row(const DisplayState& s, const uint8_t* text_memory, uint32_t row_start,
               RowCells& row) {
+  const GlyphDots& dots = glyph_dots();
+  // Dot 8 of a line-graphics character repeats dot 7 only while line graphics is on.
+  Dots16 keep = every_dot(0xFF);
+  if ((s.mode_control & 0x04) == 0) keep[8] = 0;
   for (int i = 0; i < cells_per_line; ++i) {
     const uint32_t cell = (row_start + static_cast<uint32_t>(i)) % text_cells;
     const uint8_t character = text_memory[2 * cell];
     const CellColours colours = cell_colours(s, text_memory[2 * cell + 1]);
-    row.background[i] = colours.background * every_byte;
-    row.difference[i] = (colours.foreground ^ colours.background) * every_byte;
-    row.glyph[i] = font_8x16 + character * 16u;
-    row.ninth_dot_follows[i] = ninth_dot_extends(s, character) ? 1 : 0;
+    row.background[i] = every_dot(colours.background);
+    row.difference[i] = every_dot(colours.foreground ^ colours.background) & keep;
+    row.glyph[i] = &dots.line[character * 16u];
   }
 }
 
 // The dots of one scan line of a row's 81 cells, before the line's shift drops any at the left.
 constexpr size_t run_dots = cells_per_line * cell_dots;
-constexpr size_t run_stride = run_dots + 7;  // room for the last cell's eight-byte store
+constexpr size_t run_stride = run_dots + 7;  // room for the last cell's sixteen-byte store
 
-// One line's 720 dots from a run, `shift` dots in: sixteen bytes at a time, which any x86-64
-// does unaligned at full speed (a plain memcpy of this fixed size becomes `rep movsq`, slow from
-// an odd address).
+// One line's 720 dots from a run, `shift` dots in.
 void copy_line(uint8_t* to, const uint8_t* run, int shift) {
-  static_assert(frame_width % 16 == 0);
-  const uint8_t* from = run + shift;
-  for (int i = 0; i < frame_width; i += 16) __builtin_memcpy(to + i, from + i, 16);
+  std::memcpy(to, run + shift, frame_width);
 }
 
 // Glyph lines `first` to `first + count - 1` of the row's cells, each into its run (run_stride
-// bytes apart from `runs`): a cell at a time, its colours held for all of its lines.
+// bytes apart from `runs`): a cell at a time, its colours held for all of its lines, each cell
+// line one sixteen-byte store whose last seven bytes the next cell overwrites.
 void draw_runs(const RowCells& row, uint32_t first, uint32_t count, uint8_t* runs) {
   for (int i = 0; i < cells_per_line; ++i) {
-    const uint64_t background = row.background[i];
-    const uint64_t difference = row.difference[i];
-    const uint8_t* glyph = row.glyph[i];
-    const uint64_t ninth_follows = row.ninth_dot_follows[i];
+    const Dots16 background = row.background[i];
+    const Dots16 difference = row.difference[i];
+    const Dots16* glyph = row.glyph[i];
     uint8_t* at = runs + i * cell_dots;
     for (uint32_t g = first; g < first + count; ++g, at += run_stride) {
       // Glyph lines 16-31 of a taller cell are blank.
-      const uint8_t bits = g < 16 ? glyph[g] : 0;
-      const uint64_t dots = background ^ (difference & dot_masks.mask[bits]);
-      std::memcpy(at, &dots, 8);
-      at[8] = static_cast<uint8_t>(background ^ (difference & (0u - (ninth_follows & bits & 1u))));
+      const Dots16 dots = g < 16 ? background ^ (difference & glyph[g]) : background;
+      __builtin_memcpy(at, &dots, 16);
     }
   }
 }
-
-}  // namespace
-
-void compose_fast(const DisplayState& s, const uint8_t* text_memory, Frame& frame) {
-  frame.palette = s.palette;
-  if (!s.display_enabled) {
-    frame.pixels.fill(0);
-    return;
-  }
-  RowCells row;
-  uint8_t run[run_stride];
-  uint32_t loaded = ~0u;
-  for (uint32_t y = 0; y < frame_height; ++y) {
-    const LineSource source = line_source(s, y);
-    const uint32_t start = source.row_start % text_cells;
-    if (start != loaded) load_row(s, text_memory, start, row);
-    loaded = start;
-    draw_runs(row, source.glyph_line, 1, run);
-    copy_line(&frame.pixels[y * frame_width], run, source.shift_dots);
-  }
-}
-
-// --- the composer of consecutive pictures ---
-
-namespace {
 
 constexpr size_t row_bytes = 2 * cells_per_line;
 
@@ -224,6 +211,33 @@ int spans_of(const DisplayState& s, Span* spans) {
   region(upper_end, frame_height, 0, 0, shift_dots(s, true));
   return count;
 }
+
+}  // namespace
+
+void compose_fast(const DisplayState& s, const uint8_t* text_memory, Frame& frame) {
+  frame.palette = s.palette;
+  if (!s.display_enabled) {
+    frame.pixels.fill(0);
+    return;
+  }
+  Span spans[frame_height];
+  const int count = spans_of(s, spans);
+  RowCells row;
+  uint8_t runs[32 * run_stride];
+  for (int i = 0; i < count; ++i) {
+    const Span& span = spans[i];
+    load_row(s, text_memory, span.start, row);
+    draw_runs(row, span.first_glyph, span.lines, runs);
+    for (uint32_t n = 0; n < span.lines; ++n) {
+      copy_line(&frame.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
+                runs + n * run_stride, span.shift);
+    }
+  }
+}
+
+// --- the composer of consecutive pictures ---
+
+namespace {
 
 // The cells of a text row as they stood when last composed, cached by the row's start (a row
 // that another start has pushed out is composed afresh).
