@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::fputs(usage_text, stdout);
+    std::fputs(help_text().c_str(), stdout);
     return 0;
   }
   if (options->version) {
-    std::printf("vgaintro %s\n", VGAINTRO_VERSION);
+    std::fputs(version_text().c_str(), stdout);
     return 0;
   }
   if (options->export_assets_folder) {

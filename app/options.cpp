@@ -1,67 +1,329 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "host/output_file.h"
 
-const char usage_text[] =
-    "Usage: vgaintro [OPTION]...\n"
-    "Plays the text-mode intro on an emulated VGA PC with its PC-speaker tune: in a window\n"
-    "with sound where there is a display, else in the terminal. Any key ends the show.\n"
-    "\n"
-    "  --window            in a window (Alt+Enter or F11: fullscreen)\n"
-    "  --terminal          in this terminal, with ANSI colours\n"
-    "  --headless          run the whole show at full speed, no picture or sound;\n"
-    "                      only the farewell is printed\n"
-    "  --record FILE       record the show, faster than real time: FILE.mp4 or FILE.mkv\n"
-    "                      (video and sound, through ffmpeg), FILE%05d.png (every frame),\n"
-    "                      or FILE.wav (the sound)\n"
-    "  --mute              no sound (no audio device is opened)\n"
-    "  --scale N           window of 720N x 540N; video of 720N x 540N (default 2: 1440x1080)\n"
-    "  --fullscreen        start the window fullscreen\n"
-    "  --shot P:FILE.png   save the picture right after pass P (0-7862); repeatable\n"
-    "  --key-at P          a key is waiting when pass P begins (0-7863)\n"
-    "  --export-assets DIR write every block of the asset bank to DIR, one file each\n"
-    "  --wav FILE.wav      write the speaker's sound of the run (48 kHz, 16-bit, mono)\n"
-    "  --trace FILE        write every port access of the run to FILE, one a line\n"
-    "                      (PASS SOURCE OP PORT VALUE), except the reads of 3DAh\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "The show has 7863 passes, one a frame at 70.086 frames a second: scene 0 from pass 0,\n"
-    "scene 1 from pass 1261, scene 2 from pass 4262.\n";
+const char program_version[] = VGAINTRO_VERSION;
 
 namespace {
 
-std::optional<int> parse_number(const std::string& text, int lowest, int highest) {
-  int value = 0;
+std::optional<int32_t> parse_whole_number(const std::string& text, int32_t lowest,
+                                          int32_t highest) {
+  int32_t value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || stop != end || value < lowest || value > highest) return std::nullopt;
   return value;
 }
 
-std::optional<int32_t> parse_pass(const std::string& text, int32_t highest) {
-  int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || stop != end || value < 0 || value > highest) return std::nullopt;
-  return value;
+// "--key-at takes P from 0 to 7863, not '-1'"
+std::string number_error(const OptionRow& row, const std::string& value) {
+  return std::string(row.name) + " takes " + row.value + " from " + std::to_string(row.lowest) +
+         " to " + std::to_string(row.highest) + ", not '" + value + "'";
 }
 
-}  // namespace
+std::string value_error(const OptionRow& row, const std::string& value) {
+  return std::string(row.name) + " takes " + row.value + ", not '" + value + "'";
+}
 
-std::optional<Options> parse_options(const std::vector<std::string>& arguments,
-                                     std::string& error) {
-  Options options;
-  const auto choose = [&](FrontEnd front_end, const std::string& name) {
-    if (options.front_end != FrontEnd::automatic && options.front_end != front_end) {
-      error = "choose one of --window, --terminal, --headless and --record, not also " + name;
+// A file name with something before ".extension", the extension in any case.
+bool has_extension(const std::string& path, const char* extension) {
+  std::string name = std::filesystem::path(path).filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string tail = std::string(".") + extension;
+  return name.size() > tail.size() &&
+         name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool choose(Options& options, FrontEnd front_end, const OptionRow& row, std::string& error) {
+  if (options.front_end != FrontEnd::automatic && options.front_end != front_end) {
+    error = std::string("choose one of --window, --terminal, --headless and --record, not also ") +
+            row.name;
+    return false;
+  }
+  options.front_end = front_end;
+  return true;
+}
+
+bool path_value(const OptionRow& row, const std::string& value, std::string& error) {
+  if (value.empty() || (row.extensions != nullptr && !has_extension(value, row.extensions))) {
+    error = value_error(row, value);
+    return false;
+  }
+  return true;
+}
+
+constexpr OptionRow option_rows[] = {
+    // --- front-ends ---
+    {.name = "--window",
+     .group = OptionGroup::front_ends,
+     .description = "the window, with sound; without a display: \"no display found\" on "
+                    "standard error, exit status 1",
+     .apply = [](Options& o, const OptionRow& row, const std::string&,
+                 std::string& error) { return choose(o, FrontEnd::window, row, error); }},
+    {.name = "--terminal",
+     .group = OptionGroup::front_ends,
+     .description = "the terminal player: the 80 x 25 cells in ANSI colours, in this terminal",
+     .apply = [](Options& o, const OptionRow& row, const std::string&,
+                 std::string& error) { return choose(o, FrontEnd::terminal, row, error); }},
+    {.name = "--headless",
+     .group = OptionGroup::front_ends,
+     .description = "run the whole show at full speed with no picture or sound; only the "
+                    "farewell is printed",
+     .apply = [](Options& o, const OptionRow& row, const std::string&,
+                 std::string& error) { return choose(o, FrontEnd::headless, row, error); }},
+    {.name = "--record",
+     .value = "FILE",
+     .group = OptionGroup::front_ends,
+     .description = "render the run, faster than real time, to `FILE.mp4` or `FILE.mkv` "
+                    "(H.264 video and AAC sound, through ffmpeg), `FILE%05d.png` (every frame "
+                    "as a 720 x 400 PNG, numbered from 0; `%d` or `%0Nd`) or `FILE.wav` (the "
+                    "sound)",
+     .completion = ValueCompletion::file,
+     .extensions = "mp4|mkv|wav|png",
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           if (!choose(o, FrontEnd::record, row, error)) return false;
+           o.record = record_target_for(value, error);
+           return o.record.has_value();
+         }},
+    {.name = "--mute",
+     .group = OptionGroup::front_ends,
+     .description = "no sound in the window or the terminal (no audio device is opened)",
+     .apply =
+         [](Options& o, const OptionRow&, const std::string&, std::string&) {
+           o.mute = true;
+           return true;
+         }},
+    {.name = "--scale",
+     .value = "N",
+     .group = OptionGroup::front_ends,
+     .description = "a window of 720N x 540N (without it 1280 x 960, smaller on a smaller "
+                    "screen); a video of 720N x 540N (without it 1440 x 1080); N from 1 to 8",
+     .completion = ValueCompletion::number,
+     .lowest = 1,
+     .highest = max_scale,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           const std::optional<int32_t> scale = parse_whole_number(value, row.lowest, row.highest);
+           if (!scale) error = number_error(row, value);
+           o.scale = scale.value_or(0);
+           return scale.has_value();
+         }},
+    {.name = "--fullscreen",
+     .group = OptionGroup::front_ends,
+     .description = "start the window fullscreen (F11 or Alt+Enter toggles)",
+     .apply =
+         [](Options& o, const OptionRow&, const std::string&, std::string&) {
+           o.fullscreen = true;
+           return true;
+         }},
+    // --- outputs ---
+    {.name = "--shot",
+     .value = "P:FILE.png",
+     .group = OptionGroup::outputs,
+     .description = "save the 720 x 400 picture right after pass P (0 to 7862) as a PNG; "
+                    "repeatable",
+     .completion = ValueCompletion::pass_and_file,
+     .extensions = "png",
+     .lowest = 0,
+     .highest = last_pass,
+     .repeatable = true,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           const size_t colon = value.find(':');
+           const std::optional<int32_t> pass =
+               colon == std::string::npos
+                   ? std::nullopt
+                   : parse_whole_number(value.substr(0, colon), row.lowest, row.highest);
+           const std::string path = colon == std::string::npos ? "" : value.substr(colon + 1);
+           if (!pass || !has_extension(path, row.extensions)) {
+             error = std::string(row.name) + " takes " + row.value + " with P from " +
+                     std::to_string(row.lowest) + " to " + std::to_string(row.highest) + ", not '" +
+                     value + "'";
+             return false;
+           }
+           o.shots.push_back({*pass, path});
+           return true;
+         }},
+    {.name = "--wav",
+     .value = "FILE.wav",
+     .group = OptionGroup::outputs,
+     .description = "write the speaker's sound of the run, 48 kHz 16-bit mono, from power-on "
+                    "to the end",
+     .completion = ValueCompletion::file,
+     .extensions = "wav",
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           o.wav_path = value;
+           return path_value(row, value, error);
+         }},
+    {.name = "--trace",
+     .value = "FILE",
+     .group = OptionGroup::outputs,
+     .description = "write every port access of the run to FILE, one a line, `PASS SOURCE OP "
+                    "PORT VALUE` (`4262 main out 3D4 0D`), except the reads of 3DAh",
+     .completion = ValueCompletion::file,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           o.trace_path = value;
+           return path_value(row, value, error);
+         }},
+    // --- timing ---
+    {.name = "--key-at",
+     .value = "P",
+     .group = OptionGroup::timing,
+     .description = "a key is waiting when pass P begins (0 to 7863; at 7863, after the last "
+                    "tick, it is left unread)",
+     .completion = ValueCompletion::pass,
+     .lowest = 0,
+     .highest = last_pass + 1,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           o.key_at_pass = parse_whole_number(value, row.lowest, row.highest);
+           if (!o.key_at_pass) error = number_error(row, value);
+           return o.key_at_pass.has_value();
+         }},
+    // --- other ---
+    {.name = "--export-assets",
+     .value = "DIR",
+     .group = OptionGroup::other,
+     .description = "write every block of the asset bank to DIR, one file each, and play "
+                    "nothing (no other option goes with it)",
+     .completion = ValueCompletion::directory,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           o.export_assets_folder = value;
+           return path_value(row, value, error);
+         }},
+    {.name = "--help",
+     .alias = "-h",
+     .group = OptionGroup::other,
+     .description = "show this help and exit",
+     .apply =
+         [](Options& o, const OptionRow&, const std::string&, std::string&) {
+           o.help = true;
+           return true;
+         }},
+    {.name = "--version",
+     .group = OptionGroup::other,
+     .description = "show the version and the licence, and exit",
+     .apply =
+         [](Options& o, const OptionRow&, const std::string&, std::string&) {
+           o.version = true;
+           return true;
+         }},
+};
+
+constexpr KeyRow key_rows[] = {
+    {"F11, Alt+Enter", "the window: fullscreen on and off (the show never sees them)"},
+    {"any other key",
+     "every key that a DOS keyboard delivers as a character (function and cursor keys "
+     "included, a modifier alone not) ends the show through its own shut-down: the music stops, "
+     "the screen resets, the farewell is printed, exit status 0; so do closing the window, "
+     "Ctrl+C and SIGTERM"},
+};
+
+const OptionRow* find_option(const std::string& name) {
+  for (const OptionRow& row : option_rows) {
+    if (name == row.name || (row.alias != nullptr && name == row.alias)) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow& row_named(const char* name) {
+  return *find_option(name);
+}
+
+// Options that the chosen front-end has no use for are mistakes, not silently dropped.
+bool check_uses(const Options& options, const std::vector<const OptionRow*>& given,
+                std::string& error) {
+  if (options.export_assets_folder) {
+    for (const OptionRow* row : given) {
+      if (row == &row_named("--export-assets")) continue;
+      error = std::string("--export-assets plays nothing, so ") + row->name + " has no use with it";
       return false;
     }
-    options.front_end = front_end;
-    return true;
+  }
+  const bool window_possible =
+      options.front_end == FrontEnd::automatic || options.front_end == FrontEnd::window;
+  if (options.fullscreen && !window_possible) {
+    error = "--fullscreen is for the window only";
+    return false;
+  }
+  if (options.scale != 0 && !window_possible && options.front_end != FrontEnd::record) {
+    error = "--scale is for the window and video recordings only";
+    return false;
+  }
+  if (options.scale != 0 && options.record && options.record->kind != RecordKind::video) {
+    error = options.record->kind == RecordKind::wav
+                ? "--scale is for the window and video recordings only (a WAV has no picture)"
+                : "--scale is for the window and video recordings only (PNG frames are the "
+                  "720 x 400 dots, one pixel each)";
+    return false;
+  }
+  if (options.mute &&
+      (options.front_end == FrontEnd::headless || options.front_end == FrontEnd::record)) {
+    error =
+        "--mute is for the window and the terminal (the headless run and the recorder play "
+        "no sound)";
+    return false;
+  }
+  return true;
+}
+
+// Where an output lands, with the folders and links resolved as far as they exist, so that two
+// spellings of one file compare equal.
+std::string output_key(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ignored);
+  return (resolved.empty() ? absolute.lexically_normal() : resolved).string();
+}
+
+// Two outputs in one file would overwrite each other: each output path once, and none of them
+// one of the recorder's numbered frames.
+bool check_distinct_outputs(const Options& options, std::string& error) {
+  struct Output {
+    const char* option;
+    std::string path;
   };
+  std::vector<Output> outputs;
+  for (const ShotRequest& shot : options.shots) outputs.push_back({"--shot", shot.path});
+  if (options.wav_path) outputs.push_back({"--wav", *options.wav_path});
+  if (options.trace_path) outputs.push_back({"--trace", *options.trace_path});
+  const bool frames = options.record && options.record->kind == RecordKind::png_frames;
+  if (options.record && !frames) outputs.push_back({"--record", options.record->path});
+  const std::string frame_pattern = frames ? output_key(options.record->path) : "";
+
+  std::vector<std::string> keys;
+  for (const Output& output : outputs) {
+    const std::string key = output_key(output.path);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] != key) continue;
+      error = std::string(outputs[i].option) + " and " + output.option + " would both write '" +
+              output.path + "'";
+      return false;
+    }
+    if (frames && png_frames_include(frame_pattern, key)) {
+      error = std::string(output.option) + " would write '" + output.path +
+              "', one of the frames of --record";
+      return false;
+    }
+    keys.push_back(key);
+  }
+  return true;
+}
+
+std::optional<Options> parse_arguments(const std::vector<std::string>& arguments,
+                                       std::string& error) {
+  Options options;
+  std::vector<const OptionRow*> given;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
     std::optional<std::string> inline_value;
@@ -69,127 +331,208 @@ std::optional<Options> parse_options(const std::vector<std::string>& arguments,
       inline_value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inline_value) return inline_value;
-      if (i + 1 < arguments.size()) return arguments[++i];
-      error = "option " + name + " needs a value";
-      return std::nullopt;
-    };
-    const auto takes_no_value = [&]() {
-      if (inline_value) error = "option " + name + " takes no value";
-      return !inline_value;
-    };
-
-    if (name == "--headless" || name == "--window" || name == "--terminal") {
-      if (!takes_no_value()) return std::nullopt;
-      const FrontEnd front_end = name == "--headless" ? FrontEnd::headless
-                                 : name == "--window" ? FrontEnd::window
-                                                      : FrontEnd::terminal;
-      if (!choose(front_end, name)) return std::nullopt;
-    } else if (name == "--record") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      if (!choose(FrontEnd::record, name)) return std::nullopt;
-      options.record = record_target_for(*v, error);
-      if (!options.record) return std::nullopt;
-    } else if (name == "--mute") {
-      if (!takes_no_value()) return std::nullopt;
-      options.mute = true;
-    } else if (name == "--fullscreen") {
-      if (!takes_no_value()) return std::nullopt;
-      options.fullscreen = true;
-    } else if (name == "--scale") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      const std::optional<int> scale = parse_number(*v, 1, max_scale);
-      if (!scale) {
-        error = "--scale takes a whole number from 1 to " + std::to_string(max_scale) + ", not '" +
-                *v + "'";
-        return std::nullopt;
-      }
-      options.scale = *scale;
-    } else if (name == "--help") {
-      if (!takes_no_value()) return std::nullopt;
-      options.help = true;
-    } else if (name == "--version") {
-      if (!takes_no_value()) return std::nullopt;
-      options.version = true;
-    } else if (name == "--shot") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      const size_t colon = v->find(':');
-      const std::optional<int32_t> pass =
-          colon == std::string::npos ? std::nullopt : parse_pass(v->substr(0, colon), last_pass);
-      if (!pass || colon + 1 >= v->size()) {
-        error = "--shot takes PASS:FILE.png with PASS from 0 to 7862, not '" + *v + "'";
-        return std::nullopt;
-      }
-      options.shots.push_back({*pass, v->substr(colon + 1)});
-    } else if (name == "--key-at") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      const std::optional<int32_t> pass = parse_pass(*v, last_pass + 1);
-      if (!pass) {
-        error = "--key-at takes a pass from 0 to 7863, not '" + *v + "'";
-        return std::nullopt;
-      }
-      options.key_at_pass = pass;
-    } else if (name == "--export-assets") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      options.export_assets_folder = *v;
-    } else if (name == "--wav") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      if (v->empty()) {
-        error = "--wav needs a file name";
-        return std::nullopt;
-      }
-      options.wav_path = *v;
-    } else if (name == "--trace") {
-      const std::optional<std::string> v = value();
-      if (!v) return std::nullopt;
-      if (v->empty()) {
-        error = "--trace needs a file name";
-        return std::nullopt;
-      }
-      options.trace_path = *v;
-    } else {
+    const OptionRow* row = find_option(name);
+    if (row == nullptr) {
       error = "unknown option '" + arguments[i] + "' (try --help)";
       return std::nullopt;
     }
+    std::string value;
+    if (row->value == nullptr) {
+      if (inline_value) {
+        error = "option " + name + " takes no value";
+        return std::nullopt;
+      }
+    } else {
+      if (!row->repeatable && std::find(given.begin(), given.end(), row) != given.end()) {
+        error = std::string("option ") + row->name + " may be given only once";
+        return std::nullopt;
+      }
+      if (inline_value) {
+        value = *inline_value;
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        error = "option " + name + " needs a value";
+        return std::nullopt;
+      }
+    }
+    if (!row->apply(options, *row, value, error)) return std::nullopt;
+    given.push_back(row);
   }
-  // Options that the chosen front-end has no use for are mistakes, not silently dropped.
-  const bool window_possible =
-      options.front_end == FrontEnd::automatic || options.front_end == FrontEnd::window;
-  if (options.fullscreen && !window_possible) {
-    error = "--fullscreen is for the window only";
-    return std::nullopt;
-  }
-  if (options.scale != 0 && !window_possible && options.front_end != FrontEnd::record) {
-    error = "--scale is for the window and --record only";
-    return std::nullopt;
-  }
-  if (options.scale != 0 && options.record && options.record->kind != RecordKind::video) {
-    error = "--scale is for video recordings only (PNG frames are 720 x 400 dots)";
-    return std::nullopt;
-  }
-  if (options.mute &&
-      (options.front_end == FrontEnd::headless || options.front_end == FrontEnd::record)) {
-    error =
-        "--mute is for the window and the terminal (the headless run and the recorder play "
-        "no sound)";
+  if (options.help || options.version) return options;
+  if (!check_uses(options, given, error) || !check_distinct_outputs(options, error)) {
     return std::nullopt;
   }
   return options;
 }
 
-bool check_outputs(const Options& options, std::string& error) {
-  for (const ShotRequest& shot : options.shots) {
-    if (!can_write(shot.path, error)) return false;
+// Words of `text` from `column` on, at most `width` columns a line; the first line continues
+// `line`, which ends before `column` (or goes on the next line when it reaches it). A size such
+// as "720 x 400" stays on one line.
+void wrap_into(std::string& out, std::string line, const std::string& text, size_t column,
+               size_t width) {
+  std::vector<std::string> units;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (units.size() >= 2 && units.back() == "x") {
+      units.pop_back();
+      units.back() += " x " + word;
+    } else {
+      units.push_back(word);
+    }
   }
-  if (options.record && !check_record_target(*options.record, error)) return false;
-  if (options.trace_path && !can_write(*options.trace_path, error)) return false;
-  if (options.wav_path && !can_write(*options.wav_path, error)) return false;
-  return true;
+  if (!line.empty() && line.size() >= column) {
+    out += line + "\n";
+    line.clear();
+  }
+  line.resize(column, ' ');
+  bool line_empty = true;
+  for (const std::string& unit : units) {
+    if (!line_empty && line.size() + 1 + unit.size() > width) {
+      out += line + "\n";
+      line = std::string(column, ' ');
+      line_empty = true;
+    }
+    if (!line_empty) line += ' ';
+    line += unit;
+    line_empty = false;
+  }
+  out += line + "\n";
+}
+
+}  // namespace
+
+const char* group_title(OptionGroup group) {
+  switch (group) {
+    case OptionGroup::front_ends:
+      return "Front-ends";
+    case OptionGroup::outputs:
+      return "Outputs, with every front-end";
+    case OptionGroup::timing:
+      return "Timing";
+    case OptionGroup::other:
+      return "Other";
+  }
+  return "";
+}
+
+std::span<const OptionRow> option_table() {
+  return option_rows;
+}
+std::span<const KeyRow> key_table() {
+  return key_rows;
+}
+
+std::optional<Options> parse_options(const std::vector<std::string>& arguments,
+                                     std::string& error) {
+  std::optional<Options> options = parse_arguments(arguments, error);
+  if (!options) error = escape_control_characters(error);
+  return options;
+}
+
+bool check_outputs(const Options& options, std::string& error) {
+  const bool ok = [&] {
+    for (const ShotRequest& shot : options.shots) {
+      if (!can_write(shot.path, error)) return false;
+    }
+    if (options.record && !check_record_target(*options.record, error)) return false;
+    if (options.trace_path && !can_write(*options.trace_path, error)) return false;
+    if (options.wav_path && !can_write(*options.wav_path, error)) return false;
+    return true;
+  }();
+  if (!ok) error = escape_control_characters(error);
+  return ok;
+}
+
+std::string escape_control_characters(std::string_view text) {
+  std::string out;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = byte(i);
+    // The length of a well-formed UTF-8 sequence starting here, or 0; C1 controls (U+0080 to
+    // U+009F, C2 80 to C2 9F) count as control characters.
+    size_t length = 0;
+    if (c >= 0x20 && c < 0x7F) {
+      length = 1;
+    } else if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
+      length = c == 0xC2 && byte(i + 1) < 0xA0 ? 0 : 2;
+    } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+      const unsigned char next = byte(i + 1);
+      const bool overlong = c == 0xE0 && next < 0xA0;
+      const bool surrogate = c == 0xED && next >= 0xA0;
+      length = overlong || surrogate ? 0 : 3;
+    } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
+               continuation(i + 3)) {
+      const unsigned char next = byte(i + 1);
+      length = (c == 0xF0 && next < 0x90) || (c == 0xF4 && next >= 0x90) ? 0 : 4;
+    }
+    if (length > 0) {
+      out.append(text.substr(i, length));
+      i += length;
+      continue;
+    }
+    static constexpr char hex[] = "0123456789ABCDEF";
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0x0F];
+    }
+    ++i;
+  }
+  return out;
+}
+
+std::string plain_description(const char* description) {
+  std::string text = description;
+  std::erase(text, '`');
+  return text;
+}
+
+std::string option_label(const OptionRow& row) {
+  std::string label = row.alias != nullptr ? std::string(row.alias) + ", " : "";
+  label += row.name;
+  if (row.value != nullptr) label += std::string(" ") + row.value;
+  return label;
+}
+
+std::string help_text() {
+  constexpr size_t width = 80, column = 22;
+  std::string out = "Usage: vgaintro [OPTION]...\n";
+  wrap_into(out, "",
+            "Plays the text-mode intro on its emulated VGA PC, with its tune on the PC speaker: "
+            "in a window with sound where there is a display, else in this terminal.",
+            0, width);
+  for (const OptionGroup group : option_groups) {
+    out += std::string("\n") + group_title(group) + ":\n";
+    for (const OptionRow& row : option_rows) {
+      if (row.group != group) continue;
+      wrap_into(out, "  " + option_label(row), plain_description(row.description), column, width);
+    }
+  }
+  out += "\nKeys:\n";
+  for (const KeyRow& key : key_rows) {
+    wrap_into(out, std::string("  ") + key.keys, key.description, column, width);
+  }
+  out += "\n";
+  wrap_into(out, "",
+            "The show has 7863 passes, one a frame at 70.086 frames a second: scene 0 from pass "
+            "0, scene 1 from pass 1261, scene 2 from pass 4262 to 7862.",
+            0, width);
+  return out;
+}
+
+std::string version_text() {
+  return std::string("vgaintro ") + program_version +
+         "\n"
+         "Copyright (C) 2026 the vgaintro developers\n"
+         "License GPLv2+ (GNU GPL version 2 or later): free software, with NO WARRANTY.\n";
 }

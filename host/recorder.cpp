@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,23 +34,36 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Where the one %d of a PNG pattern is: its position and length ("%05d": 4); nullopt if the
-// pattern has none, more than one, or another % conversion.
+// Where the one number of a PNG pattern is, %d or %0Nd (N from 1 to 9: zero-padded to N
+// digits): its position and length ("%05d": 4); nullopt if the pattern has none, more than one,
+// or another % conversion. A width without the 0 would pad with spaces, which no one wants in a
+// file name.
 std::optional<std::pair<size_t, size_t>> number_field(const std::string& pattern) {
   std::optional<std::pair<size_t, size_t>> field;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') continue;
-    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+    const std::string_view rest = std::string_view(pattern).substr(i + 1);
+    if (rest.starts_with('%')) {
       ++i;
       continue;
     }
-    size_t j = i + 1;
-    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) ++j;
-    if (j >= pattern.size() || pattern[j] != 'd' || field || j - i > 3) return std::nullopt;
-    field = std::make_pair(i, j - i + 1);
-    i = j;
+    const bool padded =
+        rest.size() >= 3 && rest[0] == '0' && rest[1] >= '1' && rest[1] <= '9' && rest[2] == 'd';
+    if (field || !(padded || rest.starts_with('d'))) return std::nullopt;
+    field = std::make_pair(i, padded ? size_t{4} : size_t{2});
+    i += field->second - 1;
   }
   return field;
+}
+
+// A piece of a pattern as it appears in the file name: "%%" stands for one %.
+std::string unescape_percent(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '%' && i + 1 < s.size() && s[i + 1] == '%') ++i;
+  }
+  return out;
 }
 
 std::optional<std::string> find_program(const std::string& name) {
@@ -124,8 +138,10 @@ std::optional<RecordTarget> record_target_for(const std::string& path, std::stri
   if (ends_with(name, ".wav")) return RecordTarget{RecordKind::wav, path};
   if (ends_with(name, ".png")) {
     if (number_field(path)) return RecordTarget{RecordKind::png_frames, path};
-    error = "--record FILE.png needs one %d for the frame number (e.g. frames/%05d.png), not '" +
-            path + "'";
+    error =
+        "--record FILE.png needs one %d or %0Nd for the frame number (e.g. frames/%05d.png), "
+        "not '" +
+        path + "'";
     return std::nullopt;
   }
   error = "--record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav, not '" + path + "'";
@@ -135,27 +151,30 @@ std::optional<RecordTarget> record_target_for(const std::string& path, std::stri
 std::string png_frame_path(const std::string& pattern, uint64_t number) {
   const std::optional<std::pair<size_t, size_t>> field = number_field(pattern);
   if (!field) return pattern;
-  const std::string field_format = pattern.substr(field->first + 1, field->second - 2);
-  const bool zeros = !field_format.empty() && field_format[0] == '0';
-  const size_t width = field_format.empty() ? 0 : static_cast<size_t>(std::stoi(field_format));
+  const size_t width =
+      field->second == 4 ? static_cast<size_t>(pattern[field->first + 2] - '0') : 0;
   const std::string number_text = std::to_string(number);
-  const std::string padding(width > number_text.size() ? width - number_text.size() : 0,
-                            zeros ? '0' : ' ');
-  std::string result;
-  // "%%" stands for one %.
-  const auto unescape = [](std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-      out += s[i];
-      if (s[i] == '%' && i + 1 < s.size() && s[i + 1] == '%') ++i;
-    }
-    return out;
-  };
-  result += unescape(std::string_view(pattern).substr(0, field->first));
-  result += padding;
-  result += number_text;
-  result += unescape(std::string_view(pattern).substr(field->first + field->second));
-  return result;
+  return unescape_percent(std::string_view(pattern).substr(0, field->first)) +
+         std::string(width > number_text.size() ? width - number_text.size() : 0, '0') +
+         number_text +
+         unescape_percent(std::string_view(pattern).substr(field->first + field->second));
+}
+
+bool png_frames_include(const std::string& pattern, const std::string& path) {
+  const std::optional<std::pair<size_t, size_t>> field = number_field(pattern);
+  if (!field) return false;
+  const std::string head = unescape_percent(std::string_view(pattern).substr(0, field->first));
+  const std::string tail =
+      unescape_percent(std::string_view(pattern).substr(field->first + field->second));
+  if (path.size() <= head.size() + tail.size() || !path.starts_with(head) ||
+      !path.ends_with(tail)) {
+    return false;
+  }
+  const std::string digits = path.substr(head.size(), path.size() - head.size() - tail.size());
+  uint64_t number = 0;
+  const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return ec == std::errc() && stop == digits.data() + digits.size() &&
+         png_frame_path(pattern, number) == path;
 }
 
 bool check_record_target(const RecordTarget& target, std::string& error) {

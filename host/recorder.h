@@ -5,8 +5,8 @@
 //   and are enlarged there with nearest neighbour to 4:3 (720N x 540N, N = --scale, 2 unless
 //   given: 1440 x 1080), in 4:4:4 colour so the text keeps its edges. The sound goes to a
 //   temporary raw file beside the target and is put with the video once the run is over.
-// - FILE%05d.png (any printf-style %d, with a width): every frame as its own 720 x 400 PNG,
-//   numbered from 0.
+// - FILE%05d.png (%d, or %0Nd for N digits with leading zeros): every frame as its own
+//   720 x 400 PNG, numbered from 0.
 // - FILE.wav: the sound alone, 48 kHz 16-bit mono.
 //
 // Frame n of the recording is the one composed at the n-th vertical retrace after the recorder
@@ -41,8 +41,10 @@ struct RecordTarget {
 // What --record FILE asks for, by the file's name; nullopt with a one-line error if the name
 // fits none.
 std::optional<RecordTarget> record_target_for(const std::string& path, std::string& error);
-// The file name of PNG frame `number` under a pattern with one %d.
+// The file name of PNG frame `number` under a pattern with one %d or %0Nd.
 std::string png_frame_path(const std::string& pattern, uint64_t number);
+// Whether `path` is the name of one of the frames of `pattern`.
+bool png_frames_include(const std::string& pattern, const std::string& path);
 // Whether `path` can be written, and for video that ffmpeg is there; before the show.
 bool check_record_target(const RecordTarget& target, std::string& error);
 

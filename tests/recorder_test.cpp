@@ -30,6 +30,10 @@ TEST(RecordTarget, KindByTheFileName) {
       {"100%%-%03d.png", RecordKind::png_frames},
       {"show.png", std::nullopt},
       {"%d-%d.png", std::nullopt},
+      // A width without the 0 pads with spaces: no file name wants those.
+      {"f%3d.png", std::nullopt},
+      {"f%0d.png", std::nullopt},
+      {"f%010d.png", std::nullopt},
       {"%s.png", std::nullopt},
       {"show.avi", std::nullopt},
       {"show", std::nullopt},
@@ -46,9 +50,28 @@ TEST(RecordTarget, KindByTheFileName) {
   }
   const std::pair<const char*, std::string> names[] = {{"frames/%05d.png", "frames/00042.png"},
                                                        {"f%d.png", "f42.png"},
-                                                       {"f%3d.png", "f 42.png"},
+                                                       {"f%09d.png", "f000000042.png"},
                                                        {"100%%-%03d.png", "100%-042.png"}};
   for (const auto& [pattern, name] : names) EXPECT_EQ(png_frame_path(pattern, 42), name);
+}
+
+TEST(RecordTarget, WhichNamesAreFramesOfAPattern) {
+  struct Case {
+    const char* pattern;
+    const char* path;
+    bool frame;
+  };
+  const Case cases[] = {
+      {"f/%05d.png", "f/00042.png", true},  {"f/%05d.png", "f/123456.png", true},
+      {"f/%05d.png", "f/0042.png", false},  {"f/%05d.png", "f/000042.png", false},
+      {"f/%d.png", "f/42.png", true},       {"f/%d.png", "f/042.png", false},
+      {"f/%d.png", "f/.png", false},        {"f/%d.png", "f/4x2.png", false},
+      {"100%%-%d.png", "100%-7.png", true}, {"100%%-%d.png", "100%%-7.png", false},
+      {"f/%d.png", "g/42.png", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(png_frames_include(c.pattern, c.path), c.frame) << c.pattern << " " << c.path;
+  }
 }
 
 // The frames and the sound a run ended by a key at `key_pass` gives, straight from the machine.
