@@ -69,7 +69,7 @@ int run_headless(Run& run) {
 int run_recorder(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Recorder> recorder =
-      Recorder::open(run.machine, RecorderOptions{*options.record, options.scale}, error);
+      Recorder::open(run.machine, RecorderOptions{*options.record, options.scale, options.lossless ? VideoEncoding::lossless : options.encoding, options.fps}, error);
   if (!recorder) return fail(error);
   const StandardOutput output(run.machine);
   run_flat_out(run.machine);

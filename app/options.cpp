@@ -115,6 +115,40 @@ constexpr OptionRow option_rows[] = {
            o.scale = scale.value_or(0);
            return scale.has_value();
          }},
+    {.name = "--yuv444",
+     .group = OptionGroup::front_ends,
+     .description = "a video in H.264 High 4:4:4, every dot in its own colour (without it "
+                    "High 4:2:0, which every player takes, where coloured edges blur a little)",
+     .apply =
+         [](Options& o, const OptionRow&, const std::string&, std::string&) {
+           o.encoding = VideoEncoding::chroma_444;
+           return true;
+         }},
+    {.name = "--lossless",
+     .group = OptionGroup::front_ends,
+     .description = "a video of the machine's frames exactly: 720 x 400 lossless H.264 RGB "
+                    "with 20:27 dots (players show 4:3), for an archival master",
+     .apply =
+         [](Options& o, const OptionRow&, const std::string&, std::string&) {
+           o.lossless = true;
+           return true;
+         }},
+    {.name = "--fps",
+     .value = "N",
+     .group = OptionGroup::front_ends,
+     .description = "a recording at N frames a second (24 to 70) instead of the machine's "
+                    "70.086: each frame is the newest of the machine's due at its time, the "
+                    "others are left out; the sound is unchanged",
+     .completion = ValueCompletion::number,
+     .lowest = 24,
+     .highest = 70,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           const std::optional<int32_t> fps = parse_whole_number(value, row.lowest, row.highest);
+           if (!fps) error = number_error(row, value);
+           o.fps = fps.value_or(0);
+           return fps.has_value();
+         }},
     {.name = "--fullscreen",
      .group = OptionGroup::front_ends,
      .description = "start the window fullscreen (F11 or Alt+Enter toggles)",
@@ -265,6 +299,21 @@ bool check_uses(const Options& options, const std::vector<const OptionRow*>& giv
                 ? "--scale is for the window and video recordings only (a WAV has no picture)"
                 : "--scale is for the window and video recordings only (PNG frames are the "
                   "720 x 400 dots, one pixel each)";
+    return false;
+  }
+  const bool video = options.record && options.record->kind == RecordKind::video;
+  if ((options.encoding != VideoEncoding::standard || options.lossless) && !video) {
+    error = std::string(options.lossless ? "--lossless" : "--yuv444") +
+            " is for video recordings only (--record FILE.mp4 or FILE.mkv)";
+    return false;
+  }
+  if (options.lossless && (options.encoding != VideoEncoding::standard || options.scale != 0)) {
+    error = "--lossless is the machine's 720 x 400 dots as they are: it takes no --scale or "
+            "--yuv444";
+    return false;
+  }
+  if (options.fps != 0 && !(options.record && options.record->kind != RecordKind::wav)) {
+    error = "--fps is for video and PNG recordings only";
     return false;
   }
   if (options.mute &&

@@ -29,6 +29,9 @@ struct Options {
   std::optional<RecordTarget> record;
   bool mute = false;
   int scale = 0;  // 0: the front-end's own choice
+  VideoEncoding encoding = VideoEncoding::standard;  // --yuv444
+  bool lossless = false;
+  int fps = 0;  // 0: the machine's own rate
   bool fullscreen = false;
   std::optional<std::string> trace_path;  // --trace: every port access of the run
   std::optional<std::string> wav_path;    // --wav: the speaker's sound of the run

@@ -193,6 +193,18 @@ void record_video_size(int scale, int& width, int& height) {
   height = 540 * n;
 }
 
+uint64_t frames_at_rate(uint64_t frames, int fps) {
+  if (fps <= 0) return frames;
+  // Output frame k shows source frame floor(k * 283220 / (4041 * fps)), which is below `frames`
+  // for k < frames * 4041 * fps / 283220.
+  const uint64_t per_second = 4041 * static_cast<uint64_t>(fps);
+  return (frames * per_second + 283220 - 1) / 283220;
+}
+
+uint64_t source_frame_at_rate(uint64_t k, int fps) {
+  return k * 283220 / (4041 * static_cast<uint64_t>(fps));
+}
+
 // --- the recorder ---
 
 Recorder::Recorder(Machine& machine, const RecorderOptions& options)
@@ -236,24 +248,7 @@ bool Recorder::start_video(std::string& error) {
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
     return false;
   }
-  int width = 0;
-  int height = 0;
-  record_video_size(options_.scale, width, height);
-  const std::string size = std::to_string(frame_width) + "x" + std::to_string(frame_height);
-  // Nearest neighbour to 4:3, BT.709 4:4:4: no chroma is shared between dots, so a coloured
-  // letter's edge stays where it is.
-  const std::string filter = "scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                             ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p";
-  const std::vector<std::string> arguments = {
-      "-hide_banner", "-loglevel",   "error",     "-nostdin",
-      "-y",           "-f",          "rawvideo",  "-pixel_format",
-      "rgb24",        "-video_size", size,        "-framerate",
-      frame_rate,     "-i",          "pipe:3",    "-vf",
-      filter,         "-c:v",        "libx264",   "-preset",
-      "veryfast",     "-tune",       "animation", "-crf",
-      "14",           "-colorspace", "bt709",     "-color_primaries",
-      "bt709",        "-color_trc",  "bt709",     "-color_range",
-      "tv",           "-f",          "matroska",  video_part_->temporary_path()};
+  const std::vector<std::string> arguments = encoder_arguments(video_part_->temporary_path());
   encoder_ = spawn(*ffmpeg, arguments, pipe_ends[0], error);
   close(pipe_ends[0]);
   if (encoder_ < 0) {
@@ -263,8 +258,51 @@ bool Recorder::start_video(std::string& error) {
   frame_pipe_ = pipe_ends[1];
   // Frames are large: a deeper pipe lets ffmpeg and the machine overlap.
   fcntl(frame_pipe_, F_SETPIPE_SZ, 1 << 20);
-  rgb_.resize(frame_width * frame_height * 3);
   return true;
+}
+
+std::vector<std::string> Recorder::encoder_arguments(const std::string& output) const {
+  const std::string size = std::to_string(frame_width) + "x" + std::to_string(frame_height);
+  std::vector<std::string> arguments = {
+      "-hide_banner", "-loglevel", "error",  "-nostdin",      "-y",         "-f",
+      "rawvideo",     "-pixel_format", "pal8", "-video_size", size,         "-framerate",
+      rate(),         "-i",       "pipe:3", "-fps_mode", "passthrough"};
+  if (options_.encoding == VideoEncoding::lossless) {
+    // The machine's dots as they are, 720 x 400 RGB: players enlarge by the 20:27 dot shape.
+    arguments.insert(arguments.end(), {"-vf", "setsar=20/27", "-c:v", "libx264rgb", "-preset",
+                                       "ultrafast", "-qp", "0", "-pix_fmt", "rgb24"});
+  } else {
+    int width = 0;
+    int height = 0;
+    record_video_size(options_.scale, width, height);
+    const bool full_chroma = options_.encoding == VideoEncoding::chroma_444;
+    // Nearest neighbour to 4:3, BT.709; 4:2:0 (High profile) plays everywhere, 4:4:4 keeps
+    // every dot's own colour.
+    arguments.insert(
+        arguments.end(),
+        {"-vf",
+         "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+             ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=" +
+             (full_chroma ? "yuv444p" : "yuv420p"),
+         "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "14",
+         // ultrafast's speed with the High profile's 8x8 transform and CABAC: a quarter smaller
+         // and no slower, since less is written.
+         "-x264-params", "8x8dct=1:cabac=1", "-profile:v", full_chroma ? "high444" : "high", "-colorspace", "bt709",
+         "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+  }
+  // An MP4 whose time base is one frame's tick (1/283220 s, a frame 4041 of them), so that
+  // every frame's time is exact until the sound is put with it.
+  arguments.insert(arguments.end(),
+                   {"-video_track_timescale", timescale(), "-f", "mp4", output});
+  return arguments;
+}
+
+std::string Recorder::rate() const {
+  return options_.fps > 0 ? std::to_string(options_.fps) : frame_rate;
+}
+
+std::string Recorder::timescale() const {
+  return options_.fps > 0 ? std::to_string(options_.fps) : "283220";
 }
 
 Recorder::~Recorder() {
@@ -308,19 +346,28 @@ void Recorder::take_sound(uint64_t pit_clock) {
   if (wav_) wav_->write(samples_.data() + skip, count);
 }
 
+// A frame for ffmpeg's pal8: the 720 x 400 colour indices, then the 256-entry palette as
+// 0xAARRGGBB words (the 16 colours of the frame, the rest black).
 void Recorder::write_video_frame(const Frame& frame) {
-  frame_to_rgb(frame, rgb_.data());
-  size_t done = 0;
-  while (done < rgb_.size()) {
-    const ssize_t n = write(frame_pipe_, rgb_.data() + done, rgb_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail("ffmpeg stopped taking frames (" + std::string(std::strerror(errno)) + ")");
-      close(frame_pipe_);
-      frame_pipe_ = -1;
-      return;
+  for (size_t i = 0; i < frame.palette.size(); ++i) {
+    const Rgb& c = frame.palette[i];
+    palette_[i] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+  }
+  const uint8_t* parts[2] = {frame.pixels.data(), reinterpret_cast<const uint8_t*>(palette_.data())};
+  const size_t sizes[2] = {frame.pixels.size(), palette_.size() * sizeof(uint32_t)};
+  for (int part = 0; part < 2; ++part) {
+    size_t done = 0;
+    while (done < sizes[part]) {
+      const ssize_t n = write(frame_pipe_, parts[part] + done, sizes[part] - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fail("ffmpeg stopped taking frames (" + std::string(std::strerror(errno)) + ")");
+        close(frame_pipe_);
+        frame_pipe_ = -1;
+        return;
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
   }
 }
 
@@ -334,19 +381,26 @@ void Recorder::on_frame(const RetraceFrame& frame) {
     }
   }
   take_sound(frame.time / units_per_pit_clock);
-  switch (options_.target.kind) {
-    case RecordKind::video:
-      if (frame_pipe_ >= 0) write_video_frame(*frame.picture);
-      break;
-    case RecordKind::png_frames: {
-      std::string error;
-      if (!write_png(png_frame_path(options_.target.path, frames_), *frame.picture, error)) {
-        fail(error);
+  // At a lower rate, each output frame is the newest machine frame due at its time: this one
+  // is shown once or not at all.
+  const bool shown = options_.fps <= 0 || source_frame_at_rate(frames_written_, options_.fps) == frames_;
+  if (shown) {
+    switch (options_.target.kind) {
+      case RecordKind::video:
+        if (frame_pipe_ >= 0) write_video_frame(*frame.picture);
+        break;
+      case RecordKind::png_frames: {
+        std::string error;
+        if (!write_png(png_frame_path(options_.target.path, frames_written_), *frame.picture,
+                       error)) {
+          fail(error);
+        }
+        break;
       }
-      break;
+      case RecordKind::wav:
+        break;
     }
-    case RecordKind::wav:
-      break;
+    ++frames_written_;
   }
   ++frames_;
 }
@@ -420,7 +474,9 @@ bool Recorder::finish(std::string& error) {
                                         "-b:a",
                                         "160k"};
   if (mp4) {
-    arguments.insert(arguments.end(), {"-movflags", "+faststart", "-f", "mp4"});
+    // The video's own time base, so that every frame's time stays exact.
+    arguments.insert(arguments.end(), {"-video_track_timescale", timescale(), "-movflags",
+                                       "+faststart", "-f", "mp4"});
   } else {
     arguments.insert(arguments.end(), {"-f", "matroska"});
   }

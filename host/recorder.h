@@ -1,16 +1,22 @@
 // The recorder: every frame of the run and its sound, to a file, as fast as it can go.
 //
 // - FILE.mp4 or FILE.mkv: H.264 video at the machine's exact frame rate (28322000 / 404100 Hz)
-//   with AAC sound, through Debian's ffmpeg. Frames go to ffmpeg raw (720 x 400 RGB) on a pipe
-//   and are enlarged there with nearest neighbour to 4:3 (720N x 540N, N = --scale, 2 unless
-//   given: 1440 x 1080), in 4:4:4 colour so the text keeps its edges. The sound goes to a
-//   temporary raw file beside the target and is put with the video once the run is over.
+//   with AAC sound, through Debian's ffmpeg. Frames go to ffmpeg on a pipe as they are, 720 x 400
+//   palette indices with the frame's 16 colours (a third of RGB), and are enlarged there with
+//   nearest neighbour to 4:3 (720N x 540N, N = --scale, 2 unless given: 1440 x 1080): High
+//   4:2:0, which every player decodes, or with --yuv444 High 4:4:4, where no colour is shared
+//   between dot rows. --lossless keeps the 720 x 400 dots exactly (lossless RGB H.264 with a
+//   20:27 dot shape, shown at 4:3). In an MP4 every frame's time is exact (a time base of
+//   1/283220 s, 4041 ticks a frame); Matroska keeps times to the millisecond and the frame
+//   duration to the nanosecond. The sound goes to a temporary raw file beside the target and
+//   is put with the video once the run is over.
 // - FILE%05d.png (%d, or %0Nd for N digits with leading zeros): every frame as its own
 //   720 x 400 PNG, numbered from 0.
 // - FILE.wav: the sound alone, 48 kHz 16-bit mono.
 //
 // Frame n of the recording is the one composed at the n-th vertical retrace after the recorder
-// began watching (at power-on: the machine's n-th), and the sound is cut to start at frame 0's
+// began watching (at power-on: the machine's n-th; with --fps, output frame k is the newest of
+// them due at k / fps s), and the sound is cut to start at frame 0's
 // moment, so picture and sound stay in step to the sample. The output is written under a
 // temporary name and takes its own only when complete; a recording ended by SIGINT or SIGTERM
 // (the show still shuts down through the intro) leaves no file.
@@ -18,6 +24,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -51,9 +58,23 @@ bool check_record_target(const RecordTarget& target, std::string& error);
 // The video's size for --scale N (0: the default, 2).
 void record_video_size(int scale, int& width, int& height);
 
+// A video at `fps` frames a second (below the machine's 70.086) shows, as its frame k (at
+// k / fps s), the newest of the machine's frames due by then: source_frame_at_rate(k, fps). Of
+// `frames` machine frames, frames_at_rate(frames, fps) are shown; fps 0 keeps every frame.
+uint64_t source_frame_at_rate(uint64_t k, int fps);
+uint64_t frames_at_rate(uint64_t frames, int fps);
+
+enum class VideoEncoding {
+  standard,    // 4:3 enlarged, H.264 High 4:2:0: plays everywhere
+  chroma_444,  // 4:3 enlarged, H.264 High 4:4:4: every dot keeps its own colour
+  lossless,    // 720 x 400 RGB lossless H.264 with 20:27 dots: the machine's frames exactly
+};
+
 struct RecorderOptions {
   RecordTarget target;
   int scale = 0;
+  VideoEncoding encoding = VideoEncoding::standard;
+  int fps = 0;  // 0: the machine's own rate
 };
 
 // Watches a machine from its construction: the pictures at every retrace and the speaker.
@@ -75,6 +96,9 @@ class Recorder : public MachineObserver {
  private:
   Recorder(Machine& machine, const RecorderOptions& options);
   bool start_video(std::string& error);
+  std::vector<std::string> encoder_arguments(const std::string& output) const;
+  std::string rate() const;       // the video's frame rate, as ffmpeg takes it
+  std::string timescale() const;  // ticks a second of the video's time base
   void write_video_frame(const Frame& frame);
   void take_sound(uint64_t pit_clock);
   void fail(const std::string& why);
@@ -98,7 +122,8 @@ class Recorder : public MachineObserver {
   int frame_pipe_ = -1;
   std::optional<AtomicFile> video_part_;
   std::optional<AtomicFile> sound_part_;
-  std::vector<uint8_t> rgb_;
+  std::array<uint32_t, 256> palette_{};
+  uint64_t frames_written_ = 0;
   // WAV.
   std::optional<WavWriter> wav_;
 };

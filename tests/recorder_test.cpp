@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "app/loader.h"
@@ -103,34 +104,22 @@ std::string probe(const std::string& file, const std::string& stream, const std:
   return value;
 }
 
-TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
-  if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
-  const std::filesystem::path folder = scratch_folder("video");
-  const std::string video = (folder / "show.mp4").string();
-  constexpr int32_t key_pass = 150;
-  ASSERT_EQ(shell(program_path() + " --record '" + video + "' --key-at 150 > /dev/null"), 0);
-  const RecordedRun run = run_to(key_pass);
-
-  EXPECT_EQ(probe(video, "v:0", "codec_name"), "h264");
-  EXPECT_EQ(probe(video, "v:0", "width"), "1440");
-  EXPECT_EQ(probe(video, "v:0", "height"), "1080");
-  EXPECT_EQ(probe(video, "v:0", "pix_fmt"), "yuv444p");
-  EXPECT_EQ(probe(video, "v:0", "r_frame_rate"), "283220/4041");
-  EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(run.frames.size()));
-  EXPECT_EQ(probe(video, "a:0", "codec_name"), "aac");
-  EXPECT_EQ(probe(video, "a:0", "sample_rate"), std::to_string(SpeakerSynth::sample_rate_hz));
-  EXPECT_NEAR(std::stod(probe(video, "a:0", "duration")), run.seconds_from_first_frame, 0.05);
-
-  // A frame of the logo fading in, decoded: the composed frame, enlarged by nearest neighbour.
-  constexpr size_t frame_number = 140;
+// How far decoded frame `n` of a 1440 x 1080 video is from the machine's frame enlarged by
+// nearest neighbour: the mean of |dR| + |dG| + |dB| over the pixels, and the share of pixels
+// more than 60 off.
+struct PictureError {
+  double mean = 0;
+  double far_off = 0;
+};
+PictureError enlarged_error(const std::string& video, const std::filesystem::path& folder,
+                            size_t n, const Frame& expected) {
   const std::string decoded = (folder / "frame.rgb").string();
-  ASSERT_EQ(shell("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," +
-                  std::to_string(frame_number) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
-                  decoded + "'"),
+  EXPECT_EQ(shell("ffmpeg -v error -y -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(n) +
+                  ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
             0);
   const std::string rgb = read_text(decoded);
-  ASSERT_EQ(rgb.size(), 1440u * 1080u * 3u);
-  const Frame& expected = run.frames[frame_number];
+  EXPECT_EQ(rgb.size(), 1440u * 1080u * 3u);
+  if (rgb.size() != 1440u * 1080u * 3u) return {1e9, 1};
   int64_t total_error = 0;
   int far_off = 0;
   int lit = 0;
@@ -146,8 +135,131 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
     }
   }
   EXPECT_GT(lit, 10000) << "the frame compared should show something";
-  EXPECT_LT(static_cast<double>(total_error) / (1440.0 * 1080.0), 3.0);
-  EXPECT_LT(far_off, 1440 * 1080 / 200);
+  return {static_cast<double>(total_error) / (1440.0 * 1080.0), far_off / (1440.0 * 1080.0)};
+}
+
+TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
+  if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  const std::filesystem::path folder = scratch_folder("video");
+  const std::string video = (folder / "show.mp4").string();
+  constexpr int32_t key_pass = 150;
+  ASSERT_EQ(shell(program_path() + " --record '" + video + "' --key-at 150 > /dev/null"), 0);
+  const RecordedRun run = run_to(key_pass);
+
+  EXPECT_EQ(probe(video, "v:0", "codec_name"), "h264");
+  EXPECT_EQ(probe(video, "v:0", "width"), "1440");
+  EXPECT_EQ(probe(video, "v:0", "height"), "1080");
+  EXPECT_EQ(probe(video, "v:0", "pix_fmt"), "yuv420p");
+  EXPECT_EQ(probe(video, "v:0", "profile"), "High");
+  EXPECT_EQ(probe(video, "v:0", "r_frame_rate"), "283220/4041");
+  // Every frame's time exact: one tick is 1/283220 s and every frame lasts 4041 of them.
+  EXPECT_EQ(probe(video, "v:0", "time_base"), "1/283220");
+  const std::string durations =
+      shell_output("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" +
+                   video + "' | sort | uniq -c");
+  EXPECT_EQ(durations, "    " + std::to_string(run.frames.size()) + " 4041\n");
+  EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(run.frames.size()));
+  EXPECT_EQ(probe(video, "a:0", "codec_name"), "aac");
+  EXPECT_EQ(probe(video, "a:0", "sample_rate"), std::to_string(SpeakerSynth::sample_rate_hz));
+  EXPECT_NEAR(std::stod(probe(video, "a:0", "duration")), run.seconds_from_first_frame, 0.05);
+
+  // A frame of the logo fading in, decoded: the composed frame, enlarged by nearest neighbour,
+  // with the coloured edges that 4:2:0 shares between two dot rows a little off.
+  const PictureError error = enlarged_error(video, folder, 140, run.frames[140]);
+  EXPECT_LT(error.mean, 6.0);
+  EXPECT_LT(error.far_off, 0.04);
+  std::filesystem::remove_all(folder);
+}
+
+// The other encodings read back as what they promise: 4:4:4 enlarged, and the lossless master
+// with the machine's frames exactly.
+TEST(Recorder, YUV444AndLosslessEncodings) {
+  if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  const std::filesystem::path folder = scratch_folder("encodings");
+  constexpr int32_t key_pass = 60;
+  const RecordedRun run = run_to(key_pass);
+  struct Case {
+    const char* option;
+    const char* file;
+    const char* profile;
+    const char* pix_fmt;
+    const char* width;
+    const char* height;
+    const char* sample_aspect_ratio;
+  };
+  const Case cases[] = {
+      {"--yuv444", "full.mkv", "High 4:4:4 Predictive", "yuv444p", "1440", "1080", "1:1"},
+      {"--lossless", "master.mp4", "High 4:4:4 Predictive", "gbrp", "720", "400", "20:27"},
+  };
+  for (const Case& c : cases) {
+    const std::string video = (folder / c.file).string();
+    ASSERT_EQ(shell(program_path() + " --record '" + video + "' " + c.option +
+                    " --key-at 60 > /dev/null"),
+              0)
+        << c.option;
+    EXPECT_EQ(probe(video, "v:0", "profile"), c.profile) << c.option;
+    EXPECT_EQ(probe(video, "v:0", "pix_fmt"), c.pix_fmt) << c.option;
+    EXPECT_EQ(probe(video, "v:0", "width"), c.width) << c.option;
+    EXPECT_EQ(probe(video, "v:0", "height"), c.height) << c.option;
+    EXPECT_EQ(probe(video, "v:0", "sample_aspect_ratio"), c.sample_aspect_ratio) << c.option;
+    EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(run.frames.size())) << c.option;
+  }
+  // 4:4:4 keeps the coloured edges too.
+  const PictureError error = enlarged_error((folder / "full.mkv").string(), folder, 40, run.frames[40]);
+  EXPECT_LT(error.mean, 3.0);
+  EXPECT_LT(error.far_off, 0.005);
+
+  // Every frame of the master is the machine's, dot for dot.
+  const std::string decoded = (folder / "master.rgb").string();
+  ASSERT_EQ(shell("ffmpeg -v error -i '" + (folder / "master.mp4").string() +
+                  "' -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
+            0);
+  const std::string rgb = read_text(decoded);
+  ASSERT_EQ(rgb.size(), run.frames.size() * frame_width * frame_height * 3);
+  std::vector<uint8_t> expected(frame_width * frame_height * 3);
+  for (size_t n = 0; n < run.frames.size(); ++n) {
+    frame_to_rgb(run.frames[n], expected.data());
+    ASSERT_EQ(std::memcmp(rgb.data() + n * expected.size(), expected.data(), expected.size()), 0)
+        << "frame " << n;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// At 60 frames a second, frame k is the newest machine frame due at k / 60 s: of each 70.086
+// about 10 are left out, by the exact ratio, and the sound is the same.
+TEST(Recorder, LowerFrameRateShowsTheNewestFrameDue) {
+  const std::pair<uint64_t, uint64_t> shown[] = {{0, 0},  {1, 1},  {5, 5},   {6, 7},
+                                                 {12, 14}, {59, 68}, {60, 70}, {242460, 283220}};
+  for (const auto& [k, source] : shown) EXPECT_EQ(source_frame_at_rate(k, 60), source) << k;
+  EXPECT_EQ(frames_at_rate(283220, 60), 242460u);  // 4041 s exactly
+  EXPECT_EQ(frames_at_rate(1, 60), 1u);
+  EXPECT_EQ(frames_at_rate(8, 60), 7u);  // frame 6 is the first left out
+  EXPECT_EQ(frames_at_rate(100, 0), 100u);
+
+  const std::filesystem::path folder = scratch_folder("rate");
+  constexpr int32_t key_pass = 30;
+  const RecordedRun run = run_to(key_pass);
+  ASSERT_EQ(shell(program_path() + " --record '" + (folder / "f%03d.png").string() +
+                  "' --fps 60 --key-at 30 > /dev/null"),
+            0);
+  const uint64_t count = frames_at_rate(run.frames.size(), 60);
+  ASSERT_LT(count, run.frames.size());
+  for (uint64_t k = 0; k < count; ++k) {
+    std::string error;
+    const std::string expected = (folder / "expected.png").string();
+    ASSERT_TRUE(write_png(expected, run.frames[source_frame_at_rate(k, 60)], error)) << error;
+    EXPECT_EQ(read_text(folder / png_frame_path("f%03d.png", k)), read_text(expected)) << k;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / png_frame_path("f%03d.png", count)));
+
+  if (have_tool("ffmpeg") && have_tool("ffprobe")) {
+    const std::string video = (folder / "60.mp4").string();
+    ASSERT_EQ(shell(program_path() + " --record '" + video + "' --fps 60 --key-at 30 > /dev/null"),
+              0);
+    EXPECT_EQ(probe(video, "v:0", "r_frame_rate"), "60/1");
+    EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(count));
+    EXPECT_NEAR(std::stod(probe(video, "a:0", "duration")), run.seconds_from_first_frame, 0.05);
+  }
   std::filesystem::remove_all(folder);
 }
 
