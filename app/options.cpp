@@ -413,7 +413,7 @@ const char* group_title(OptionGroup group) {
     case OptionGroup::outputs:
       return "Outputs, with every front-end";
     case OptionGroup::timing:
-      return "Timing";
+      return "Timing, with every front-end";
     case OptionGroup::other:
       return "Other";
   }

@@ -200,13 +200,30 @@ std::string bash_completion(std::string template_text) {
   return template_text;
 }
 
+std::string readme_with_option_table(const std::string& readme) {
+  const std::string head = "| option | what it does |\n|---|---|\n";
+  const size_t rows_begin = readme.find(head);
+  if (rows_begin == std::string::npos) throw std::runtime_error("it has no table of options");
+  // The rows go on to the first line that is not one.
+  size_t rows_end = rows_begin + head.size();
+  while (rows_end < readme.size() && readme[rows_end] == '|') {
+    const size_t newline = readme.find('\n', rows_end);
+    rows_end = newline == std::string::npos ? readme.size() : newline + 1;
+  }
+  return readme.substr(0, rows_begin) + head + readme_option_rows() + readme.substr(rows_end);
+}
+
 std::string readme_option_rows() {
   std::string out;
-  for (const OptionRow& row : option_table()) {
-    std::string label = row.alias != nullptr ? std::string("`") + row.alias + "`, " : "";
-    label += std::string("`") + row.name +
-             (row.value != nullptr ? std::string(" ") + row.value : "") + "`";
-    out += "| " + label + " | " + markdown_text(row.description) + " |\n";
+  for (const OptionGroup group : option_groups) {
+    out += std::string("| **") + group_title(group) + "** | |\n";
+    for (const OptionRow& row : option_table()) {
+      if (row.group != group) continue;
+      std::string label = row.alias != nullptr ? std::string("`") + row.alias + "`, " : "";
+      label += std::string("`") + row.name +
+               (row.value != nullptr ? std::string(" ") + row.value : "") + "`";
+      out += "| " + label + " | " + markdown_text(row.description) + " |\n";
+    }
   }
   return out;
 }
