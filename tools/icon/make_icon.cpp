@@ -241,17 +241,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path theme = std::filesystem::path(argv[1]) / "hicolor";
+  // A folder that cannot be made shows as a file that cannot be written.
+  std::error_code ignored;
   for (const int size : {16, 32, 48, 128, 256}) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path folder = theme / name / "apps";
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder, ignored);
     if (!write_png(folder / "vgaintro.png", size, resample(art, size))) {
       std::fprintf(stderr, "make_icon: cannot write %s\n", (folder / "vgaintro.png").c_str());
       return 1;
     }
   }
   const std::filesystem::path folder = theme / "scalable" / "apps";
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder, ignored);
   std::ofstream out(folder / "vgaintro.svg", std::ios::binary);
   out << svg(art);
   if (!out.flush()) {
