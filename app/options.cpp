@@ -416,8 +416,8 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& arguments
 }
 
 // Words of `text` from `column` on, at most `width` columns a line; the first line continues
-// `line`, which ends before `column` (or goes on the next line when it reaches it). A size such
-// as "720 x 400" stays on one line.
+// `line`, which ends two spaces before `column` (or goes on a line of its own when it is
+// longer). A size such as "720 x 400" stays on one line.
 void wrap_into(std::string& out, std::string line, const std::string& text, size_t column,
                size_t width) {
   std::vector<std::string> units;
@@ -434,7 +434,7 @@ void wrap_into(std::string& out, std::string line, const std::string& text, size
       units.push_back(word);
     }
   }
-  if (!line.empty() && line.size() >= column) {
+  if (!line.empty() && line.size() + 2 > column) {
     out += line + "\n";
     line.clear();
   }
@@ -462,7 +462,7 @@ const char* group_title(OptionGroup group) {
     case OptionGroup::outputs:
       return "Outputs, with every front-end";
     case OptionGroup::timing:
-      return "Timing";
+      return "Timing, with every front-end";
     case OptionGroup::other:
       return "Other";
   }

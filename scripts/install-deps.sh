@@ -15,6 +15,9 @@ packages=(
   ffmpeg xvfb xdotool tmux sox procps time
   # the terminal tests find the program's pid with pgrep; GNU time for the CPU figures
   procps time
+  # the Debian package (dpkg-shlibdeps and dpkg-buildflags, file for CPack) and its checks:
+  # lintian, the manual page through man, the desktop entry, the bash completion
+  dpkg-dev file lintian man-db desktop-file-utils bash-completion
 )
 
 missing=()

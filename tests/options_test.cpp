@@ -182,8 +182,11 @@ TEST(Options, HelpAndVersion) {
     EXPECT_LE(line.size(), 80u) << line;
     line.clear();
   }
+  // Each option begins a line, and two spaces at least part it from its description.
   for (const OptionRow& row : option_table()) {
-    EXPECT_NE(help.out.find("  " + option_label(row)), std::string::npos) << row.name;
+    const std::string label = "\n  " + option_label(row);
+    const bool own_line = help.out.find(label + "\n") != std::string::npos;
+    EXPECT_TRUE(own_line || help.out.find(label + "  ") != std::string::npos) << row.name;
   }
 
   // The GNU form: the name and version, then the copyright and the licence.

@@ -1,0 +1,63 @@
+// The options and keys read the same in --help, in the manual page as man renders it and in the
+// README's table: each option with its value syntax and its description, each key.
+#include "tools/command_line_docs/command_line_docs.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "app/options.h"
+#include "program_runner.h"
+
+namespace {
+
+// The text with its line breaks and runs of spaces as single spaces; a word that man broke after
+// its hyphen ("16-" at a line's end, "bit" on the next) joined again.
+std::string flowed(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool space = std::isspace(static_cast<unsigned char>(text[i])) != 0;
+    if (text[i] == '\n' && out.size() >= 2 && out.back() == '-' &&
+        std::isalnum(static_cast<unsigned char>(out[out.size() - 2])) != 0) {
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      continue;
+    }
+    if (!space) {
+      out += text[i];
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+TEST(CommandLineDocs, OptionsAndKeysReadTheSameInHelpAndManual) {
+  const ScratchFolder scratch;
+  const ProgramResult manual =
+      run_program("env",
+                  {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l",
+                   VGAINTRO_BINARY_DIR "/app/install/vgaintro.1"},
+                  scratch);
+  ASSERT_EQ(manual.exit_code, 0) << manual.err;
+  const std::string help = flowed(help_text()), page = flowed(manual.out);
+
+  for (const OptionRow& row : option_table()) {
+    const std::string entry = option_label(row) + " " + plain_description(row.description);
+    EXPECT_NE(help.find(entry), std::string::npos) << "--help lacks: " << entry;
+    EXPECT_NE(page.find(entry), std::string::npos) << "the manual page lacks: " << entry;
+  }
+  for (const KeyRow& key : key_table()) {
+    const std::string entry = std::string(key.keys) + " " + key.description;
+    EXPECT_NE(help.find(entry), std::string::npos) << "--help lacks: " << entry;
+    EXPECT_NE(page.find(entry), std::string::npos) << "the manual page lacks: " << entry;
+  }
+}
+
+TEST(CommandLineDocs, ReadmeTableIsTheOptionTable) {
+  const std::string readme = read_whole_file(VGAINTRO_SOURCE_DIR "/README.md");
+  EXPECT_EQ(readme_with_option_table(readme), readme)
+      << "write it anew with: build/release/tools/command_line_docs/write_command_line_docs "
+         "readme README.md";
+}
+
+}  // namespace
