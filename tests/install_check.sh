@@ -99,7 +99,7 @@ $got
 instead of
 $want"
 }
-options_of_help=$("$prefix/bin/vgaintro" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' |
+options_of_help=$("$prefix/bin/vgaintro" --help | grep -oE '^  (-[a-z], )?--[a-z0-9-]+' |
   sed 's/,//' | tr -s ' ' '\n' | grep . | LC_ALL=C sort)
 [ "$(complete_line "" | LC_ALL=C sort)" = "$options_of_help" ] ||
   fail "the completion's options are not those of --help"
