@@ -269,8 +269,10 @@ std::vector<std::string> Recorder::encoder_arguments(const std::string& output) 
       rate(),         "-i",       "pipe:3", "-fps_mode", "passthrough"};
   if (options_.encoding == VideoEncoding::lossless) {
     // The machine's dots as they are, 720 x 400 RGB: players enlarge by the 20:27 dot shape.
+    // CABAC halves the file and, with less to write, is faster than without.
     arguments.insert(arguments.end(), {"-vf", "setsar=20/27", "-c:v", "libx264rgb", "-preset",
-                                       "ultrafast", "-qp", "0", "-pix_fmt", "rgb24"});
+                                       "ultrafast", "-x264-params", "cabac=1", "-qp", "0",
+                                       "-pix_fmt", "rgb24"});
   } else {
     int width = 0;
     int height = 0;
