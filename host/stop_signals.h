@@ -1,6 +1,8 @@
 // Signals that end a live show the way a key does: the handler only notes the request, and the
 // front-end presses a key at the next console status check, so the intro's own shut-down runs
-// (the music stops, the screen resets, the farewell is printed) and the exit code is 0.
+// (the music stops, the screen resets, the farewell is printed) and the exit code is 0. The
+// program catches SIGINT, SIGTERM, SIGHUP and SIGQUIT so from its first moment, before any output
+// file exists, to its last, so that no way out leaves a temporary file or the terminal raw.
 #pragma once
 
 #include <csignal>

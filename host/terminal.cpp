@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/key_map.h"
+#include "host/standard_output.h"
 #include "platform/composer.h"
 #include "platform/font.h"
 
@@ -358,8 +359,7 @@ void TerminalPlayer::play(Machine& machine) {
   machine.detach(*this);
   sound_.drain();
   if (session_) session_->restore();
-  std::fwrite(program_text_.data(), 1, program_text_.size(), stdout);
-  std::fflush(stdout);
+  write_standard_output(program_text_);
 }
 
 bool TerminalPlayer::write_all(const std::string& bytes) {

@@ -128,7 +128,6 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   void draw(const CellView& view);
   bool write_all(const std::string& bytes);
 
-  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   LiveSound sound_;
