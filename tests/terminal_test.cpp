@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -11,6 +17,7 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
+#include "host/show_script.h"
 #include "machine_fixture.h"
 #include "platform/composer.h"
 
@@ -312,6 +319,90 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
     EXPECT_TRUE(farewell) << c.name;
     std::filesystem::remove_all(folder);
   }
+}
+
+// --- on a slow link ---
+
+struct PtyRun {
+  double seconds = 0;
+  size_t bytes = 0;
+  int exit_code = -1;
+};
+
+// The program in an 80 x 25 pseudo-terminal whose other side reads `bytes_per_second` (0: all
+// that comes, at once), as over a slow ssh link: how long the run took and how much it wrote.
+PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_second) {
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    setenv("COLORTERM", "truecolor", 1);
+    std::vector<std::string> words = {program_path(), "--terminal", "--mute"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  PtyRun run;
+  if (pid < 0) return run;
+  // A read of at most a slice every 20 ms keeps the rate even.
+  constexpr auto slice = std::chrono::milliseconds(20);
+  const size_t slice_bytes = bytes_per_second == 0 ? 65536 : bytes_per_second / 50;
+  std::vector<char> buffer(slice_bytes);
+  auto next_read = start;
+  for (;;) {
+    if (bytes_per_second != 0) {
+      std::this_thread::sleep_until(next_read);
+      next_read += slice;
+    } else {
+      struct pollfd p {master, POLLIN, 0};
+      poll(&p, 1, 1000);
+    }
+    const ssize_t n = read(master, buffer.data(), buffer.size());
+    if (n > 0) run.bytes += static_cast<size_t>(n);
+    if (n < 0 && errno != EINTR && errno != EAGAIN) break;  // EIO: the program has closed its side
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(master);
+  return run;
+}
+
+// The bytes the player writes for every frame of a show ended by a key at `pass`, when the
+// terminal takes them all.
+size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
+  Machine machine;
+  load_intro(machine);
+  const ShowScript script(machine, {}, pass);
+  TerminalCanvas canvas(mode, 80, 25);
+  size_t bytes = 0;
+  const FrameWatch frames(machine, false,
+                          [&](const RetraceFrame& f) { bytes += canvas.update(f.cells()).size(); });
+  run_flat_out(machine);
+  return bytes;
+}
+
+TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
+  // A key at pass 2000 ends the show 28.5 s in, the last 10 s in the scroller, which in
+  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long (the
+  // pseudo-terminal's own buffer, a second or two of it, is all it may fall behind), and the
+  // link carries half of the bytes or fewer: frames were left out, not slowed down.
+  const PtyRun slow = run_in_pty({"--key-at", "2000"}, 10000);
+  EXPECT_EQ(slow.exit_code, 0);
+  EXPECT_NEAR(slow.seconds, 2000 / 70.086, 2000 / 70.086 * 0.04);
+  const size_t all = bytes_at_full_speed(ColourMode::truecolor, 2000);
+  EXPECT_LT(slow.bytes, all * 6 / 10) << "of " << all;
 }
 
 }  // namespace
