@@ -36,3 +36,19 @@ class StopSignals {
   };
   std::vector<Saved> saved_;
 };
+
+// SIGCONT while a live show runs: the process was stopped (job control, SIGSTOP) and goes on.
+// The live loop takes the note, so the show goes on from where it stood and the front-end
+// takes its screen back.
+class ContinueSignal {
+ public:
+  ContinueSignal();
+  ~ContinueSignal();
+  ContinueSignal(const ContinueSignal&) = delete;
+  ContinueSignal& operator=(const ContinueSignal&) = delete;
+  // Whether SIGCONT came since the last call.
+  static bool take();
+
+ private:
+  struct sigaction saved_ {};
+};

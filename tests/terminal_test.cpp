@@ -321,6 +321,90 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
   }
 }
 
+TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
+  if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* name;
+    std::string stop;      // a kill, to PID or to the job's process group PGID
+    std::string go_on;     // a kill, or keys typed into the job's shell
+    bool shell_saw_stop;   // the job's shell took the terminal meanwhile
+  };
+  const Case cases[] = {
+      {"kill -TSTP and -CONT from another shell", "kill -TSTP PID", "kill -CONT PID", false},
+      {"the job stopped, then fg in its shell", "kill -TSTP -PGID", "fg", true},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = scratch_folder("stop");
+    Tmux tmux;
+    // An interactive shell with job control, in which the program runs as a foreground job.
+    tmux.run("new-session -d -s t -x 80 -y 25 'bash --norc --noprofile -i'");
+    tmux.run("send-keys -t t -l \"(" + program_path() + " --terminal --mute; echo \\$? > '" +
+             (folder / "rc").string() + "'; stty -a > '" + (folder / "stty").string() + "')\"");
+    tmux.run("send-keys -t t Enter");
+    const std::string session = trimmed(tmux.run("display -p -t t '#{pane_pid}'"));
+    std::string pid;
+    for (int i = 0; i < 250 && pid.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pid = trimmed(shell_output("pgrep -s " + session + " -x vgaintro"));
+    }
+    ASSERT_FALSE(pid.empty()) << c.name;
+    const std::string pgid = trimmed(shell_output("ps -o pgid= -p " + pid));
+    const auto command = [&](std::string text) {
+      const auto replace = [&](const std::string& name, const std::string& value) {
+        if (const size_t at = text.find(name); at != std::string::npos) {
+          text.replace(at, name.size(), value);
+        }
+      };
+      replace("PGID", pgid);
+      replace("PID", pid);
+      return text;
+    };
+    const std::string pane_tty = trimmed(tmux.run("display -p -t t '#{pane_tty}'"));
+    const auto settings = [&] {
+      std::string stty(1, ' ');
+      stty += shell_output("stty -a < " + pane_tty);
+      stty += ' ';
+      std::replace(stty.begin(), stty.end(), '\n', ' ');
+      return stty;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Stopped: the shell's screen, a visible cursor and the line settings.
+    shell(command(c.stop));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(trimmed(shell_output("ps -o state= -p " + pid)), "T") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "0") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "1") << c.name;
+    if (!c.shell_saw_stop) {
+      for (const char* setting : {" echo ", " icanon ", " isig "}) {
+        EXPECT_NE(settings().find(setting), std::string::npos) << c.name << ": " << setting;
+      }
+    }
+    // Going on: raw again, the show's screen drawn whole, and a key (no Enter) ends it.
+    if (c.go_on.starts_with("kill")) {
+      shell(command(c.go_on));
+    } else {
+      tmux.run("send-keys -t t " + c.go_on + " Enter");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "1") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "0") << c.name;
+    for (const char* setting : {" -echo ", " -icanon ", " -isig "}) {
+      EXPECT_NE(settings().find(setting), std::string::npos) << c.name << ": " << setting;
+    }
+    size_t printed = 0;
+    for (const std::string& r : tmux.rows()) printed += without_trailing_spaces(r).size();
+    EXPECT_GT(printed, 50u) << c.name;
+    tmux.run("send-keys -t t q");
+    std::string rc;
+    for (int i = 0; i < 200 && rc.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      rc = read_text(folder / "stty").empty() ? "" : read_text(folder / "rc");
+    }
+    EXPECT_EQ(rc, "0\n") << c.name;
+    std::filesystem::remove_all(folder);
+  }
+}
+
 // --- on a slow link ---
 
 struct PtyRun {
