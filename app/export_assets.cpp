@@ -1,11 +1,15 @@
 #include "app/export_assets.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "assets/bank.h"
 #include "host/output_file.h"
+#include "host/stop_signals.h"
 
 bool export_assets(const std::string& folder, std::string& error) {
   std::error_code ec;
@@ -14,6 +18,8 @@ bool export_assets(const std::string& folder, std::string& error) {
     error = folder + ": " + ec.message();
     return false;
   }
+  // Every block is written before any takes its name, so a failure leaves none of them.
+  std::vector<AtomicFile> files;
   for (const AssetBlock& block : asset_blocks) {
     const std::string path = (std::filesystem::path(folder) / block.file_name).string();
     std::optional<AtomicFile> file = AtomicFile::create(path, error);
@@ -23,7 +29,16 @@ bool export_assets(const std::string& folder, std::string& error) {
       error = path + ": cannot be written";
       return false;
     }
-    if (!file->commit(error)) return false;
+    files.push_back(std::move(*file));
+  }
+  if (StopSignals::requested()) {
+    error = "interrupted: nothing written to " + folder;
+    return false;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].commit(error)) continue;
+    for (size_t done = 0; done < i; ++done) ::unlink(files[done].path().c_str());
+    return false;
   }
   return true;
 }

@@ -1,4 +1,5 @@
 // vgaintro: the intro on its emulated PC, shown by one of the front-ends.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,10 +11,11 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "host/headless.h"
-#include "host/standard_output.h"
 #include "host/recorder.h"
 #include "host/show_script.h"
 #include "host/sound_file.h"
+#include "host/standard_output.h"
+#include "host/stop_signals.h"
 #include "host/terminal.h"
 #include "host/trace_writer.h"
 #include "host/window.h"
@@ -50,12 +52,20 @@ struct Run {
     return true;
   }
 
-  // After the front-end is done: the files completed, the first error said.
+  // What went wrong beside the front-end: a picture, standard output.
+  std::string error() const {
+    std::string error = script->error();
+    if (error.empty()) standard_output_written(error);
+    return error;
+  }
+
+  // After the front-end is done: the first error said; the trace and the sound are completed
+  // only when the run went well, else their temporary files are dropped.
   int finish(std::string front_end_error) {
     std::string error = std::move(front_end_error);
-    if (error.empty()) error = script->error();
-    if (sound && !sound->finish(error)) return fail(error);
-    if (trace && !trace->finish(error)) return fail(error);
+    if (error.empty()) error = this->error();
+    if (error.empty() && sound) sound->finish(error);
+    if (error.empty() && trace) trace->finish(error);
     if (!error.empty()) return fail(error);
     return machine.exit_code();
   }
@@ -73,8 +83,12 @@ int run_recorder(const Options& options, Run& run) {
   if (!recorder) return fail(error);
   const StandardOutput output(run.machine);
   run_flat_out(run.machine);
-  if (!recorder->finish(error)) return fail(error);
-  return run.finish({});
+  // The recording's own failure or interruption is said first; a run that failed otherwise
+  // drops the recording unfinished.
+  const std::string run_error = run.error();
+  if (run_error.empty() || StopSignals::last_signal() != 0) recorder->finish(error);
+  if (error.empty()) error = run_error;
+  return run.finish(error);
 }
 
 LiveOptions live_options(const Options& options) {
@@ -106,9 +120,23 @@ int run_window_or_terminal(const Options& options, Run& run) {
   return run_terminal(options, run);
 }
 
+// A descriptor 0, 1 or 2 that was closed when the program started would be the next file opened:
+// the farewell would go into the trace, or into the middle of a WAV. Each is opened on /dev/null
+// instead, before anything else.
+void open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) _exit(1);  // nothing can be said: there is no standard error
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_standard_descriptors();
+  // Caught before any file is made: every way out removes what is unfinished.
+  const StopSignals signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   std::string error;
   const std::optional<Options> options =
       parse_options(std::vector<std::string>(argv + 1, argv + argc), error);

@@ -1,35 +1,45 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 namespace {
 
-// A name of its own beside `path`: hidden, with the process and a counter in it, so that two
-// writers never share a temporary file.
-std::string temporary_name(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path p(path);
-  std::string name = ".";
-  name += p.filename().string();
-  name += ".part-";
-  name += std::to_string(getpid());
-  name += '-';
-  name += std::to_string(counter++);
-  return (p.parent_path() / name).string();
+// How often a taken temporary name is drawn again before giving up.
+constexpr int name_attempts = 64;
+
+// An existing path that is not a regular file or a folder: a device, a FIFO, a socket.
+bool is_special(const std::string& path) {
+  struct stat s {};
+  return ::stat(path.c_str(), &s) == 0 && !S_ISREG(s.st_mode) && !S_ISDIR(s.st_mode);
 }
 
 }  // namespace
 
+std::string temporary_name_in(const std::string& folder) {
+  // A random start for this process and a counter: no two writers, here or in another process
+  // (even one with the same pid in another namespace), draw the same name but by a 2^-48 chance,
+  // and O_EXCL catches that one.
+  static const uint64_t base = std::random_device{}() ^ static_cast<uint64_t>(getpid()) << 32;
+  static std::atomic<uint64_t> counter{0};
+  const uint64_t number = (base + counter++ * 0x9E3779B97F4A7C15ULL) & 0xFFFFFFFFFFFFULL;
+  char name[32];
+  std::snprintf(name, sizeof name, ".vgaintro-%012llx", static_cast<unsigned long long>(number));
+  return (std::filesystem::path(folder) / name).string();
+}
+
 std::optional<AtomicFile> AtomicFile::create(const std::string& path, std::string& error) {
   std::error_code ec;
-  if (std::filesystem::path(path).filename().empty()) {
+  const std::filesystem::path p(path);
+  if (p.filename().empty()) {
     error = path + ": not a file name";
     return std::nullopt;
   }
@@ -37,13 +47,22 @@ std::optional<AtomicFile> AtomicFile::create(const std::string& path, std::strin
     error = path + ": is a folder";
     return std::nullopt;
   }
-  const std::string temporary = temporary_name(path);
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (descriptor < 0) {
-    error = path + ": " + std::strerror(errno);
-    return std::nullopt;
+  if (is_special(path)) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+      error = path + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    return AtomicFile(path, path, descriptor);
   }
-  return AtomicFile(path, temporary, descriptor);
+  for (int attempt = 0; attempt < name_attempts; ++attempt) {
+    const std::string temporary = temporary_name_in(p.parent_path().string());
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor >= 0) return AtomicFile(path, temporary, descriptor);
+    if (errno != EEXIST) break;
+  }
+  error = path + ": " + std::strerror(errno);
+  return std::nullopt;
 }
 
 AtomicFile::AtomicFile(std::string path, std::string temporary_path, int descriptor)
@@ -94,6 +113,11 @@ bool AtomicFile::commit(std::string& error) {
     return false;
   }
   int failure = close_file();
+  if (direct()) {
+    if (failure == 0) return true;
+    error = path_ + ": " + std::strerror(failure);
+    return false;
+  }
   if (failure == 0 && std::rename(temporary_path_.c_str(), path_.c_str()) != 0) failure = errno;
   if (failure != 0) {
     error = path_ + ": " + std::strerror(failure);
@@ -107,10 +131,15 @@ bool AtomicFile::commit(std::string& error) {
 void AtomicFile::discard() {
   if (descriptor_ < 0) return;
   close_file();
-  ::unlink(temporary_path_.c_str());
+  if (!direct()) ::unlink(temporary_path_.c_str());
 }
 
 bool can_write(const std::string& path, std::string& error) {
+  if (is_special(path)) {
+    if (::access(path.c_str(), W_OK) == 0) return true;
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
   std::optional<AtomicFile> probe = AtomicFile::create(path, error);
   return probe.has_value();
 }

@@ -20,15 +20,9 @@ RealTimePacer::Clock::time_point RealTimePacer::due(MachineTime t) {
   return anchor_real_ + ns;
 }
 
-bool RealTimePacer::sleep_until_due(MachineTime t) {
+void RealTimePacer::sleep_until_due(MachineTime t) {
   const Clock::time_point target = due(t);
-  const Clock::time_point now = Clock::now();
-  if (now > target + max_lag) {
-    anchor_real_ += now - target;
-    return true;
-  }
-  if (target > now) std::this_thread::sleep_until(target);
-  return false;
+  if (target > Clock::now()) std::this_thread::sleep_until(target);
 }
 
 std::chrono::nanoseconds RealTimePacer::lag(MachineTime t) {

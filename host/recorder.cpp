@@ -1,6 +1,7 @@
 #include "host/recorder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -118,13 +119,27 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   return pid;
 }
 
+// Whether the program ended well. A stop asked for while it runs (a signal during the final
+// encode or the mux) ends it instead, at once, since its output is dropped: it is looked for
+// every few ms.
 bool wait_for(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    if (StopSignals::last_signal() != 0) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return false;
+    }
+    usleep(5000);
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// How long a write to ffmpeg waits for room in the pipe before it looks for a stop again.
+constexpr int pipe_wait_ms = 50;
 
 const char* ffmpeg_missing =
     "ffmpeg not found: recording a video needs Debian's ffmpeg package (apt-get install ffmpeg)";
@@ -137,11 +152,15 @@ std::optional<RecordTarget> record_target_for(const std::string& path, std::stri
     return RecordTarget{RecordKind::video, path};
   if (ends_with(name, ".wav")) return RecordTarget{RecordKind::wav, path};
   if (ends_with(name, ".png")) {
-    if (number_field(path)) return RecordTarget{RecordKind::png_frames, path};
-    error =
-        "--record FILE.png needs one %d or %0Nd for the frame number (e.g. frames/%05d.png), "
-        "not '" +
-        path + "'";
+    // The frames are made in a folder of their own and moved into the target's: the number is
+    // in the file's name.
+    const std::string file_name = std::filesystem::path(path).filename().string();
+    if (number_field(path) && number_field(file_name)) {
+      return RecordTarget{RecordKind::png_frames, path};
+    }
+    error = "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
+            "frames/%05d.png), not '" +
+            path + "'";
     return std::nullopt;
   }
   error = "--record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav, not '" + path + "'";
@@ -226,6 +245,7 @@ std::unique_ptr<Recorder> Recorder::open(Machine& machine, const RecorderOptions
       break;
     }
     case RecordKind::png_frames:
+      if (!recorder->make_frames_folder(error)) return nullptr;
       break;
   }
   return recorder;
@@ -256,8 +276,10 @@ bool Recorder::start_video(std::string& error) {
     return false;
   }
   frame_pipe_ = pipe_ends[1];
-  // Frames are large: a deeper pipe lets ffmpeg and the machine overlap.
+  // Frames are large: a deeper pipe lets ffmpeg and the machine overlap. Writes do not block, so
+  // that a stop can be seen while ffmpeg is slow to read.
   fcntl(frame_pipe_, F_SETPIPE_SZ, 1 << 20);
+  fcntl(frame_pipe_, F_SETFL, O_NONBLOCK);
   return true;
 }
 
@@ -322,13 +344,54 @@ void Recorder::discard() {
   if (frame_pipe_ >= 0) close(frame_pipe_);
   frame_pipe_ = -1;
   if (encoder_ > 0) {
-    kill(encoder_, SIGTERM);
+    kill(encoder_, SIGKILL);
     wait_for(encoder_);
     encoder_ = -1;
   }
   video_part_.reset();
   sound_part_.reset();
   wav_.reset();  // an unfinished WAV removes its temporary file
+  if (!frames_folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(frames_folder_, ec);
+    frames_folder_.clear();
+  }
+}
+
+bool Recorder::make_frames_folder(std::string& error) {
+  const std::string folder = std::filesystem::path(options_.target.path).parent_path().string();
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const std::string candidate = temporary_name_in(folder);
+    if (mkdir(candidate.c_str(), 0755) == 0) {
+      frames_folder_ = candidate;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error = options_.target.path + ": " + std::strerror(errno);
+  return false;
+}
+
+std::string Recorder::frame_in_folder(uint64_t number) const {
+  const std::filesystem::path name =
+      std::filesystem::path(png_frame_path(options_.target.path, number)).filename();
+  return (std::filesystem::path(frames_folder_) / name).string();
+}
+
+bool Recorder::move_frames_into_place(std::string& error) {
+  for (uint64_t n = 0; n < frames_written_; ++n) {
+    if (std::rename(frame_in_folder(n).c_str(), png_frame_path(options_.target.path, n).c_str()) ==
+        0) {
+      continue;
+    }
+    error = png_frame_path(options_.target.path, n) + ": " + std::strerror(errno);
+    // All or nothing: the frames already moved go too.
+    for (uint64_t moved = 0; moved < n; ++moved) {
+      ::unlink(png_frame_path(options_.target.path, moved).c_str());
+    }
+    return false;
+  }
+  return true;
 }
 
 void Recorder::take_sound(uint64_t pit_clock) {
@@ -361,7 +424,18 @@ void Recorder::write_video_frame(const Frame& frame) {
     size_t done = 0;
     while (done < sizes[part]) {
       const ssize_t n = write(frame_pipe_, parts[part] + done, sizes[part] - done);
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        // A stalled ffmpeg holds the run only until a stop is asked for: the recording is
+        // dropped then.
+        if (StopSignals::requested()) {
+          close(frame_pipe_);
+          frame_pipe_ = -1;
+          return;
+        }
+        pollfd room{frame_pipe_, POLLOUT, 0};
+        poll(&room, 1, pipe_wait_ms);
+        continue;
+      }
       if (n <= 0) {
         fail("ffmpeg stopped taking frames (" + std::string(std::strerror(errno)) + ")");
         close(frame_pipe_);
@@ -393,8 +467,7 @@ void Recorder::on_frame(const RetraceFrame& frame) {
         break;
       case RecordKind::png_frames: {
         std::string error;
-        if (!write_png(png_frame_path(options_.target.path, frames_written_), *frame.picture,
-                       error)) {
+        if (!write_png(frame_in_folder(frames_written_), *frame.picture, error)) {
           fail(error);
         }
         break;
@@ -413,17 +486,19 @@ bool Recorder::finish(std::string& error) {
   // The sound of the run's last moments, after the last frame.
   if (error_.empty()) take_sound(machine_.pit_clock());
   feed_.reset();
-  if (error_.empty() && StopSignals::last_signal() != 0) {
-    error_ = "recording interrupted: " + options_.target.path + " not written";
-  }
+  const std::string interrupted = "recording interrupted: " + options_.target.path + " not written";
+  if (error_.empty() && StopSignals::last_signal() != 0) error_ = interrupted;
   if (!error_.empty()) {
     discard();
     error = error_;
     return false;
   }
   switch (options_.target.kind) {
-    case RecordKind::png_frames:
-      return true;
+    case RecordKind::png_frames: {
+      const bool moved = move_frames_into_place(error);
+      discard();
+      return moved;
+    }
     case RecordKind::wav: {
       const bool done = wav_->finish(error);
       wav_.reset();
@@ -439,8 +514,9 @@ bool Recorder::finish(std::string& error) {
   encoder_ = -1;
   const bool sound_closed = std::fflush(sound_part_->stream()) == 0;
   if (!encoded || !sound_closed) {
-    error =
-        encoded ? sound_part_->path() + ": writing the sound failed" : "ffmpeg failed to encode";
+    error = StopSignals::last_signal() != 0 ? interrupted
+            : encoded                       ? sound_part_->path() + ": writing the sound failed"
+                                            : "ffmpeg failed to encode";
     discard();
     return false;
   }
@@ -487,6 +563,10 @@ bool Recorder::finish(std::string& error) {
   const pid_t muxer = ffmpeg ? spawn(*ffmpeg, arguments, -1, error) : -1;
   const bool muxed = muxer > 0 && wait_for(muxer);
   discard();
+  if (StopSignals::last_signal() != 0) {
+    error = interrupted;
+    return false;
+  }
   if (!muxed) {
     if (error.empty()) error = "ffmpeg failed to put the sound with the video";
     return false;

@@ -10,16 +10,17 @@
 //   1/283220 s, 4041 ticks a frame); Matroska keeps times to the millisecond and the frame
 //   duration to the nanosecond. The sound goes to a temporary raw file beside the target and
 //   is put with the video once the run is over.
-// - FILE%05d.png (%d, or %0Nd for N digits with leading zeros): every frame as its own
-//   720 x 400 PNG, numbered from 0.
+// - FILE%05d.png (%d, or %0Nd for N digits with leading zeros, in the file's name): every frame
+//   as its own 720 x 400 PNG, numbered from 0; they are made in a temporary folder beside them
+//   and moved into place when the recording is complete.
 // - FILE.wav: the sound alone, 48 kHz 16-bit mono.
 //
 // Frame n of the recording is the one composed at the n-th vertical retrace after the recorder
 // began watching (at power-on: the machine's n-th; with --fps, output frame k is the newest of
 // them due at k / fps s), and the sound is cut to start at frame 0's
 // moment, so picture and sound stay in step to the sample. The output is written under a
-// temporary name and takes its own only when complete; a recording ended by SIGINT or SIGTERM
-// (the show still shuts down through the intro) leaves no file.
+// temporary name and takes its own only when complete; a recording ended by a signal (the show
+// still shuts down through the intro), even during the final encode, leaves no file.
 #pragma once
 
 #include <sys/types.h>
@@ -103,10 +104,14 @@ class Recorder : public MachineObserver {
   void take_sound(uint64_t pit_clock);
   void fail(const std::string& why);
   void discard();
+  // PNG frames: made in a temporary folder beside the target and moved into place when the
+  // recording is complete, so a failed or interrupted one leaves none.
+  bool make_frames_folder(std::string& error);
+  std::string frame_in_folder(uint64_t number) const;
+  bool move_frames_into_place(std::string& error);
 
   Machine& machine_;
   RecorderOptions options_;
-  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
   std::unique_ptr<SpeakerFeed> feed_;
   std::vector<int16_t> samples_;
   // Sound from before frame 0's moment that is left out.
@@ -124,6 +129,8 @@ class Recorder : public MachineObserver {
   std::optional<AtomicFile> sound_part_;
   std::array<uint32_t, 256> palette_{};
   uint64_t frames_written_ = 0;
+  // PNG frames: the folder they are made in.
+  std::string frames_folder_;
   // WAV.
   std::optional<WavWriter> wav_;
 };

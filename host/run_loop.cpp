@@ -20,8 +20,13 @@ void run_flat_out(Machine& machine) {
 
 void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound) {
   RealTimePacer pacer;
+  const ContinueSignal continue_signal;
   const MachineTime picture_delay = sound.delay_units();
   for (;;) {
+    if (ContinueSignal::take()) {
+      pacer.restart();
+      front_end.resume();
+    }
     const Machine::StepEnd end = machine.run_to_next_frame();
     if (end == Machine::StepEnd::program_ended) return;
     if (end == Machine::StepEnd::key_wait) {

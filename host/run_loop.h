@@ -8,7 +8,8 @@
 // time; between frames the loop sleeps until the frame's moment is due on the steady clock, hands
 // the sound up to that moment to the device, lets the front-end show the newest frame whose
 // moment is being heard, and takes the person's input. While the program waits for a key,
-// virtual time stands still and the front-end waits for input.
+// virtual time stands still and the front-end waits for input. After the process was stopped
+// (SIGCONT), the show goes on from where it stood: the time it stood still is not made up.
 #pragma once
 
 #include <chrono>
@@ -33,6 +34,8 @@ class LiveFrontEnd {
   virtual void take_input(Machine& machine) = 0;
   // The program waits for a key: wait a little for input (a few ms) and pass it on.
   virtual void wait_for_input(Machine& machine) = 0;
+  // The process was stopped and goes on: take the screen back and draw it anew.
+  virtual void resume() {}
 };
 
 void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound);

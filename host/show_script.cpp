@@ -26,3 +26,14 @@ void ShowScript::on_status_check(Machine& machine) {
   }
   if (key_at_pass_ == pass_) machine.push_key(scripted_key);
 }
+
+std::string ShowScript::error() const {
+  if (!error_.empty()) return error_;
+  // The picture after pass P is taken at the check that begins P + 1.
+  for (const ShotRequest& shot : shots_) {
+    if (shot.pass < pass_) continue;
+    return "--shot " + std::to_string(shot.pass) + ":" + shot.path + ": the show ended in pass " +
+           std::to_string(pass_) + ", before that picture; " + shot.path + " not written";
+  }
+  return {};
+}

@@ -29,8 +29,9 @@ class ShowScript : public MachineObserver {
   ShowScript(const ShowScript&) = delete;
   ShowScript& operator=(const ShowScript&) = delete;
 
-  // The first error met while writing a picture, if any.
-  const std::string& error() const { return error_; }
+  // After the show: the first error met while writing a picture, or else a picture asked for
+  // of a pass the show never reached (it ended before, by a key or a signal); empty if none.
+  std::string error() const;
 
   // At the status check that begins pass P: saves the pictures of P - 1, presses the key.
   void on_status_check(Machine& machine) override;

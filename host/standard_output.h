@@ -1,11 +1,42 @@
 // The program's text to standard output as it is written: the window, the recorder and the
 // headless run pass the farewell on so (the terminal player keeps it until the terminal is back).
+// It goes straight to the descriptor, and the first failure is kept, so that a run whose
+// farewell was lost (a full disk, a closed pipe) says so and ends with a failure.
 #pragma once
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
+
+namespace standard_output_detail {
+inline int first_failure = 0;
+}  // namespace standard_output_detail
+
+inline void write_standard_output(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (standard_output_detail::first_failure == 0) {
+        standard_output_detail::first_failure = n < 0 ? errno : EIO;
+      }
+      return;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// After the run: false, with the reason, when text written to standard output was lost.
+inline bool standard_output_written(std::string& error) {
+  if (standard_output_detail::first_failure == 0) return true;
+  error = std::string("standard output: ") + std::strerror(standard_output_detail::first_failure);
+  return false;
+}
 
 class StandardOutput : public MachineObserver {
  public:
@@ -16,10 +47,7 @@ class StandardOutput : public MachineObserver {
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 
-  void on_console_output(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
+  void on_console_output(std::string_view text) override { write_standard_output(text); }
 
  private:
   Machine& machine_;

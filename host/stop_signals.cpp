@@ -10,6 +10,11 @@ extern "C" void note_stop(int signal) {
   stop_signal = signal;
   stop_requested = 1;
 }
+
+volatile std::sig_atomic_t continued = 0;
+extern "C" void note_continue(int) {
+  continued = 1;
+}
 }  // namespace
 
 StopSignals::StopSignals(std::initializer_list<int> signals) {
@@ -51,4 +56,23 @@ int StopSignals::last_signal() {
 
 void StopSignals::press_key_when_asked(Machine& machine) {
   if (requested() && machine.keys_waiting() == 0) machine.push_key(scripted_key);
+}
+
+ContinueSignal::ContinueSignal() {
+  continued = 0;
+  struct sigaction catch_it {};
+  catch_it.sa_handler = note_continue;
+  sigemptyset(&catch_it.sa_mask);
+  catch_it.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &catch_it, &saved_);
+}
+
+ContinueSignal::~ContinueSignal() {
+  sigaction(SIGCONT, &saved_, nullptr);
+}
+
+bool ContinueSignal::take() {
+  if (continued == 0) return false;
+  continued = 0;
+  return true;
 }

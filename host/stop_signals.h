@@ -1,6 +1,8 @@
 // Signals that end a live show the way a key does: the handler only notes the request, and the
 // front-end presses a key at the next console status check, so the intro's own shut-down runs
-// (the music stops, the screen resets, the farewell is printed) and the exit code is 0.
+// (the music stops, the screen resets, the farewell is printed) and the exit code is 0. The
+// program catches SIGINT, SIGTERM, SIGHUP and SIGQUIT so from its first moment, before any output
+// file exists, to its last, so that no way out leaves a temporary file or the terminal raw.
 #pragma once
 
 #include <csignal>
@@ -33,4 +35,20 @@ class StopSignals {
     struct sigaction action;
   };
   std::vector<Saved> saved_;
+};
+
+// SIGCONT while a live show runs: the process was stopped (job control, SIGSTOP) and goes on.
+// The live loop takes the note, so the show goes on from where it stood and the front-end
+// takes its screen back.
+class ContinueSignal {
+ public:
+  ContinueSignal();
+  ~ContinueSignal();
+  ContinueSignal(const ContinueSignal&) = delete;
+  ContinueSignal& operator=(const ContinueSignal&) = delete;
+  // Whether SIGCONT came since the last call.
+  static bool take();
+
+ private:
+  struct sigaction saved_ {};
 };

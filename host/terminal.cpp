@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/key_map.h"
+#include "host/standard_output.h"
 #include "platform/composer.h"
 #include "platform/font.h"
 
@@ -53,16 +54,44 @@ void append_cursor_move(std::string& out, int row, int column) {
   out += 'H';
 }
 
+// The alternate screen, the cursor hidden, no wrapping at the right edge; and back.
+constexpr std::string_view enter_screen = "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
+constexpr std::string_view leave_screen = "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
+
 // The terminal changed size: noted by the signal handler, acted on at the next frame.
 volatile std::sig_atomic_t terminal_resized = 0;
 extern "C" void note_resize(int) {
   terminal_resized = 1;
 }
 
-// The session to put back if the program leaves through exit() while it is active.
+// The session to put back if the program leaves through exit() or is stopped while it is active.
 TerminalSession* active_session = nullptr;
 void restore_at_exit() {
   if (active_session != nullptr) active_session->restore();
+}
+
+// SIGTSTP from outside (kill, job control of another shell; Ctrl+Z itself is a key in raw mode):
+// the terminal is put back, then the process stops as it would have, and it goes on here after
+// SIGCONT (or at once where the stop is not allowed, in a process group no shell controls): the
+// terminal is taken back, and SIGCONT's own note has the live loop draw the screen anew.
+extern "C" void stop_with_the_terminal_put_back(int) {
+  const int saved_errno = errno;
+  // Not waiting for the output to drain: a slow link must not hold up the stop.
+  if (active_session != nullptr) active_session->put_back(TCSANOW);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);
+  // SIGTSTP is held while its handler runs: letting it through stops the process here.
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (active_session != nullptr) active_session->take_back();
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -271,14 +300,13 @@ std::unique_ptr<TerminalSession> TerminalSession::start(int output_fd, int input
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(input_fd, TCSAFLUSH, &raw) == 0) s->input_raw_ = true;
+    s->raw_ = raw;
   }
   s->active_ = true;
   active_session = s.get();
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
-  // The alternate screen, the cursor hidden, no wrapping at the right edge.
-  const std::string_view enter = "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
-  if (write(output_fd, enter.data(), enter.size()) < 0) {
+  if (write(output_fd, enter_screen.data(), enter_screen.size()) < 0) {
     // Nothing to draw on: put the input back and say so.
     s->restore();
     error = std::string("the terminal cannot be written: ") + std::strerror(errno);
@@ -295,13 +323,23 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   if (active_session == this) active_session = nullptr;
-  const std::string_view leave = "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
-  // A terminal that has gone away takes no bytes; there is nothing else to put back then.
-  if (write(output_fd_, leave.data(), leave.size()) < 0) {
-  }
   // Type-ahead would go to the shell after us: it is dropped with the raw mode.
-  if (input_raw_) tcsetattr(input_fd_, TCSAFLUSH, &saved_);
+  put_back(TCSAFLUSH);
   input_raw_ = false;
+}
+
+void TerminalSession::put_back(int when) const {
+  // A terminal that has gone away takes no bytes; there is nothing else to put back then.
+  if (write(output_fd_, leave_screen.data(), leave_screen.size()) < 0) {
+  }
+  if (input_raw_) tcsetattr(input_fd_, when, &saved_);
+}
+
+void TerminalSession::take_back() const {
+  if (!active_) return;
+  if (input_raw_) tcsetattr(input_fd_, TCSANOW, &raw_);
+  if (write(output_fd_, enter_screen.data(), enter_screen.size()) < 0) {
+  }
 }
 
 void TerminalSession::size(int& columns, int& rows) const {
@@ -344,9 +382,15 @@ TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<Termi
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, nullptr);
+  struct sigaction stop {};
+  stop.sa_handler = stop_with_the_terminal_put_back;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &stop, nullptr);
 }
 
 TerminalPlayer::~TerminalPlayer() {
+  signal(SIGTSTP, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);
   if (session_) session_->restore();
 }
@@ -358,8 +402,7 @@ void TerminalPlayer::play(Machine& machine) {
   machine.detach(*this);
   sound_.drain();
   if (session_) session_->restore();
-  std::fwrite(program_text_.data(), 1, program_text_.size(), stdout);
-  std::fflush(stdout);
+  write_standard_output(program_text_);
 }
 
 bool TerminalPlayer::write_all(const std::string& bytes) {
@@ -399,6 +442,17 @@ void TerminalPlayer::present(MachineTime due, std::chrono::nanoseconds lag) {
   // A terminal that is slow to take the bytes makes us late: frames are left out until the
   // picture is back at the show's moment.
   if (newest && !output_broken_ && lag <= std::chrono::milliseconds(15)) draw(*newest);
+}
+
+void TerminalPlayer::resume() {
+  if (!session_) return;
+  session_->take_back();
+  // The screen was the shell's meanwhile, and its size may have changed: the next frame is
+  // drawn whole.
+  int columns = 0;
+  int rows = 0;
+  session_->size(columns, rows);
+  canvas_.resize(columns, rows);
 }
 
 void TerminalPlayer::read_keys() {

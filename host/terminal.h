@@ -7,8 +7,9 @@
 // are left out rather than queued, so the picture stays at the show's moment.
 //
 // The terminal is switched to raw input without echo, the alternate screen and a hidden cursor,
-// and put back on every way out: the end of the show, a key, SIGINT, SIGTERM, SIGHUP, or the
-// output going away (EPIPE). The program's text (the farewell) is written after that.
+// and put back on every way out: the end of the show, a key, SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// or the output going away (EPIPE), and while the process is stopped (SIGTSTP); on SIGCONT it
+// is taken back and the screen drawn anew. The program's text (the farewell) is written last.
 #pragma once
 
 #include <termios.h>
@@ -82,7 +83,9 @@ class TerminalCanvas {
 };
 
 // Raw mode, the alternate screen and the hidden cursor, undone by restore() or destruction
-// (and at exit, should the program leave another way).
+// (and at exit, should the program leave another way). A stop by job control (SIGTSTP) puts the
+// terminal back before the process stops, as a full-screen program does; take_back() takes it
+// again when the process goes on.
 class TerminalSession {
  public:
   static std::unique_ptr<TerminalSession> start(int output_fd, int input_fd, std::string& error);
@@ -90,6 +93,12 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   void restore();
+  // The terminal as it was, leaving the session active: what restore() and a stop do, only with
+  // write() and tcsetattr(), so that a signal handler can. `when` as for tcsetattr().
+  void put_back(int when) const;
+  // After the process was stopped: raw mode, the alternate screen and the hidden cursor again
+  // (write() and tcsetattr() only, as above).
+  void take_back() const;
   // Whether keys can be read (standard input is a terminal, now in raw mode).
   bool reads_keys() const { return input_raw_; }
   // The terminal's size now.
@@ -102,6 +111,7 @@ class TerminalSession {
   bool input_raw_ = false;
   bool active_ = false;
   struct termios saved_ {};
+  struct termios raw_ {};
 };
 
 class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
@@ -121,6 +131,7 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   void present(MachineTime due, std::chrono::nanoseconds lag) override;
   void take_input(Machine& machine) override;
   void wait_for_input(Machine& machine) override;
+  void resume() override;
 
  private:
   TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
@@ -128,7 +139,6 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   void draw(const CellView& view);
   bool write_all(const std::string& bytes);
 
-  StopSignals signals_{SIGINT, SIGTERM, SIGHUP};
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   LiveSound sound_;

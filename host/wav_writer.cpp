@@ -1,14 +1,55 @@
 #include "host/wav_writer.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/speaker_synth.h"
 
+namespace {
+
+void put_le(uint8_t* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The header of a 16-bit mono PCM stream of unknown length: both sizes at their largest.
+std::array<uint8_t, 44> stream_header() {
+  constexpr uint32_t rate = SpeakerSynth::sample_rate_hz;
+  std::array<uint8_t, 44> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  put_le(&h[4], 0xFFFFFFFFu, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  put_le(&h[16], 16, 4);        // the format chunk's size
+  put_le(&h[20], 1, 2);         // PCM
+  put_le(&h[22], 1, 2);         // mono
+  put_le(&h[24], rate, 4);      // samples a second
+  put_le(&h[28], rate * 2, 4);  // bytes a second
+  put_le(&h[32], 2, 2);         // bytes a sample
+  put_le(&h[34], 16, 2);        // bits a sample
+  std::memcpy(&h[36], "data", 4);
+  put_le(&h[40], 0xFFFFFFFFu, 4);
+  return h;
+}
+
+}  // namespace
+
 std::optional<WavWriter> WavWriter::open(const std::string& path, std::string& error) {
   std::optional<AtomicFile> file = AtomicFile::create(path, error);
   if (!file) return std::nullopt;
+  if (lseek(file->descriptor(), 0, SEEK_CUR) < 0 && errno == ESPIPE) {
+    const std::array<uint8_t, 44> header = stream_header();
+    if (file->stream() == nullptr ||
+        std::fwrite(header.data(), 1, header.size(), file->stream()) != header.size()) {
+      error = path + ": cannot be written";
+      return std::nullopt;
+    }
+    return WavWriter(std::move(*file));
+  }
   SF_INFO format{};
   format.samplerate = SpeakerSynth::sample_rate_hz;
   format.channels = 1;
@@ -24,8 +65,11 @@ std::optional<WavWriter> WavWriter::open(const std::string& path, std::string& e
 WavWriter::WavWriter(sf_private_tag* sound, AtomicFile file)
     : sound_(sound), file_(std::move(file)) {}
 
+WavWriter::WavWriter(AtomicFile file) : streaming_(true), file_(std::move(file)) {}
+
 WavWriter::WavWriter(WavWriter&& other) noexcept
     : sound_(std::exchange(other.sound_, nullptr)),
+      streaming_(std::exchange(other.streaming_, false)),
       file_(std::move(other.file_)),
       write_error_(std::move(other.write_error_)) {}
 
@@ -34,6 +78,7 @@ WavWriter& WavWriter::operator=(WavWriter&& other) noexcept {
     close_sound();
     file_ = std::move(other.file_);
     sound_ = std::exchange(other.sound_, nullptr);
+    streaming_ = std::exchange(other.streaming_, false);
     write_error_ = std::move(other.write_error_);
   }
   return *this;
@@ -47,7 +92,19 @@ void WavWriter::close_sound() {
   if (sound_ != nullptr) sf_close(std::exchange(sound_, nullptr));
 }
 
+void WavWriter::stream_samples(const int16_t* samples, size_t count) {
+  // WAV is little-endian, as this machine is.
+  static_assert(std::endian::native == std::endian::little);
+  if (std::fwrite(samples, sizeof(int16_t), count, file_.stream()) != count) {
+    write_error_ = file_.path() + ": " + std::strerror(errno);
+  }
+}
+
 void WavWriter::write(const int16_t* samples, size_t count) {
+  if (streaming_) {
+    if (write_error_.empty()) stream_samples(samples, count);
+    return;
+  }
   if (sound_ == nullptr || !write_error_.empty() || count == 0) return;
   const sf_count_t written = sf_write_short(sound_, samples, static_cast<sf_count_t>(count));
   if (written != static_cast<sf_count_t>(count)) {
@@ -56,6 +113,13 @@ void WavWriter::write(const int16_t* samples, size_t count) {
 }
 
 bool WavWriter::finish(std::string& error) {
+  if (streaming_) {
+    streaming_ = false;
+    if (write_error_.empty()) return file_.commit(error);
+    error = write_error_;
+    file_.discard();
+    return false;
+  }
   if (sound_ == nullptr) {
     error = file_.path() + ": already finished";
     return false;

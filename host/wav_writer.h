@@ -1,6 +1,8 @@
 // Writes the speaker's samples as a 48 kHz 16-bit mono WAV file, through libsndfile, into an
 // AtomicFile: the target is either absent or complete, never half written. A writer destroyed
-// without finish() removes its temporary file.
+// without finish() removes its temporary file. A target that cannot seek (a pipe: `--wav
+// /dev/stdout | sox ...`) gets the header of a stream whose length is not known, as ffmpeg and
+// sox write it, and the samples after it.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +35,14 @@ class WavWriter {
 
  private:
   WavWriter(sf_private_tag* sound, AtomicFile file);
+  explicit WavWriter(AtomicFile file);
   void close_sound();
 
+  // Samples straight to a stream that cannot seek.
+  void stream_samples(const int16_t* samples, size_t count);
+
   sf_private_tag* sound_ = nullptr;
+  bool streaming_ = false;
   AtomicFile file_;
   std::string write_error_;
 };

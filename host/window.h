@@ -108,7 +108,6 @@ class Window : public MachineObserver, public LiveFrontEnd {
     int32_t pass;  // the pass whose drawing the frame shows
   };
 
-  StopSignals signals_{SIGINT, SIGTERM};
   std::unique_ptr<WindowPresenter> presenter_;
   LiveSound sound_;
   DelayedFrames<Shown> delayed_;

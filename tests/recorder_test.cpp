@@ -36,6 +36,7 @@ TEST(RecordTarget, KindByTheFileName) {
       {"f%0d.png", std::nullopt},
       {"f%010d.png", std::nullopt},
       {"%s.png", std::nullopt},
+      {"f%d/a.png", std::nullopt},  // the number must be in the file's name
       {"show.avi", std::nullopt},
       {"show", std::nullopt},
   };
@@ -291,48 +292,85 @@ TEST(Recorder, PngFramesAreTheComposedFramesAndWavIsTheSound) {
   std::filesystem::remove_all(folder);
 }
 
+// Every failure, before the show or during it, and every interruption, with --wav and --trace
+// beside the recording: the documented exit code exactly (a crash is "non-zero" too), one line
+// on standard error, and no file left, the recording's or the others'.
 TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
   const std::filesystem::path folder = scratch_folder("failures");
+  const std::string video = (folder / "show.mp4").string();
+  const std::string frames = (folder / "f%04d.png").string();
+  // A file that fills up as it is written: a link to /dev/full, written straight into.
+  const std::string full = (folder / "full.png").string();
+  const std::string others =
+      " --wav '" + (folder / "w.wav").string() + "' --trace '" + (folder / "t.txt").string() + "'";
   struct Case {
     const char* name;
     std::string command;
+    int exit_code;
     std::string message;
+    bool needs_ffmpeg = false;
+    bool show_ran = false;
   };
-  const std::string video = (folder / "show.mp4").string();
   const Case cases[] = {
-      {"no ffmpeg", "PATH=/nonexistent " + program_path() + " --record '" + video + "'",
+      {"no ffmpeg", "PATH=/nonexistent " + program_path() + " --record '" + video + "'", 1,
        "vgaintro: ffmpeg not found"},
       {"no such folder", program_path() + " --record '" + (folder / "none/show.mp4").string() + "'",
-       "vgaintro: " + (folder / "none/show.mp4").string() + ": No such file or directory"},
-      {"not a format", program_path() + " --record '" + (folder / "show.gif").string() + "'",
+       1, "vgaintro: " + (folder / "none/show.mp4").string() + ": No such file or directory"},
+      {"not a format", program_path() + " --record '" + (folder / "show.gif").string() + "'", 2,
        "vgaintro: --record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav"},
-      {"mute with the recorder", program_path() + " --record '" + video + "' --mute",
+      {"mute with the recorder", program_path() + " --record '" + video + "' --mute", 2,
        "vgaintro: --mute is for the window and the terminal"},
+      {"a picture fails during the show",
+       program_path() + " --record '" + (folder / "r.wav").string() + "' --key-at 30 --shot 10:'" +
+           full + "'",
+       1, "vgaintro: " + full + ": ", false, true},
+      {"SIGINT, video",
+       program_path() + " --record '" + video + "' & sleep 1; kill -INT $!; wait $!", 1,
+       "vgaintro: recording interrupted: " + video + " not written", true},
+      {"SIGTERM, video",
+       program_path() + " --record '" + video + "' & sleep 1; kill -TERM $!; wait $!", 1,
+       "vgaintro: recording interrupted: " + video + " not written", true},
+      {"SIGQUIT, video",
+       program_path() + " --record '" + video + "' & sleep 1; kill -QUIT $!; wait $!", 1,
+       "vgaintro: recording interrupted: " + video + " not written", true},
+      {"SIGINT early",
+       program_path() + " --record '" + video + "' & sleep 0.01; kill -INT $!; wait $!", 1,
+       "vgaintro: recording interrupted: " + video + " not written", true},
+      {"SIGINT, PNG frames",
+       program_path() + " --record '" + frames + "' & sleep 1; kill -INT $!; wait $!", 1,
+       "vgaintro: recording interrupted: " + frames + " not written"},
+      {"SIGTERM, WAV",
+       program_path() + " --record '" + (folder / "r.wav").string() +
+           "' & sleep 0.3; kill -TERM $!; wait $!",
+       1, "vgaintro: recording interrupted: " + (folder / "r.wav").string() + " not written"},
   };
+  const bool ffmpeg = have_tool("ffmpeg");
   for (const Case& c : cases) {
-    const std::string err = (folder / "err").string();
-    EXPECT_NE(shell(c.command + " > /dev/null 2> '" + err + "'"), 0) << c.name;
-    const std::string message = read_text(err);
-    std::filesystem::remove(err);
-    EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.name << ": " << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << c.name << ": " << message;
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.name;
-  }
-
-  // SIGINT and SIGTERM while recording: the show shuts down, the recording is dropped whole.
-  if (!have_tool("ffmpeg")) GTEST_SKIP() << "needs ffmpeg for the interrupted recording";
-  for (const char* signal : {"INT", "TERM"}) {
+    if (c.needs_ffmpeg && !ffmpeg) continue;
+    std::filesystem::create_symlink("/dev/full", full);
     const std::string out = (folder / "out").string();
-    const int exit_code = shell(program_path() + " --record '" + video + "' > '" + out +
-                                "' 2>&1 & pid=$!; sleep 1; kill -" + signal + " $pid; wait $pid");
-    const std::string said = read_text(out);
+    const std::string err = (folder / "err").string();
+    // The others' options go after the recording's, before any "&".
+    std::string command = c.command;
+    const size_t background = command.find(" & ");
+    command.insert(background == std::string::npos ? command.size() : background,
+                   others + " > '" + out + "' 2> '" + err + "'");
+    EXPECT_EQ(shell(command), c.exit_code) << c.name;
+    const std::string said = read_text(err);
+    const std::string farewell = read_text(out);
     std::filesystem::remove(out);
-    EXPECT_NE(exit_code, 0) << signal;
-    EXPECT_NE(said.find("Please come again!"), std::string::npos) << signal << ": " << said;
-    EXPECT_NE(said.find("vgaintro: recording interrupted: " + video + " not written"),
-              std::string::npos)
-        << said;
-    EXPECT_TRUE(std::filesystem::is_empty(folder)) << signal << ": a file was left";
+    std::filesystem::remove(err);
+    std::filesystem::remove(full);
+    EXPECT_EQ(said.rfind(c.message, 0), 0u) << c.name << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.name << ": " << said;
+    // A show that ran shut down through the intro.
+    if (c.show_ran || c.message.find("interrupted") != std::string::npos) {
+      EXPECT_NE(farewell.find("Please come again!"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.name << ": a file was left";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::filesystem::remove_all(entry.path());
+    }
   }
   std::filesystem::remove_all(folder);
 }

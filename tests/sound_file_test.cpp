@@ -100,3 +100,36 @@ TEST(SoundFile, ShortShowSoundsAndLastsItsVirtualTime) {
   EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 500.0) << "the tune plays";
   std::filesystem::remove(path);
 }
+
+// A WAV into a pipe (`--wav /dev/stdout | sox ...`): a stream's header, then the samples.
+TEST(SoundFile, IntoAPipeIsAStreamOfUnknownLength) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
+  std::string error;
+  std::optional<WavWriter> writer = WavWriter::open(path, error);
+  ASSERT_TRUE(writer) << error;
+  const std::vector<int16_t> samples = {0, 1000, -1000, 32767, -32768};
+  writer->write(samples.data(), samples.size());
+  ASSERT_TRUE(writer->finish(error)) << error;
+  close(ends[1]);
+  std::vector<uint8_t> bytes(128);
+  const ssize_t n = read(ends[0], bytes.data(), bytes.size());
+  close(ends[0]);
+  ASSERT_EQ(n, 44 + 10);
+  const auto le = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | bytes[at + i];
+    return v;
+  };
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(le(20, 2), 1u);  // PCM
+  EXPECT_EQ(le(22, 2), 1u);  // mono
+  EXPECT_EQ(le(24, 4), static_cast<uint32_t>(SpeakerSynth::sample_rate_hz));
+  EXPECT_EQ(le(34, 2), 16u);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(static_cast<int16_t>(le(44 + 2 * i, 2)), samples[i]) << i;
+  }
+}

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -11,6 +17,7 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
+#include "host/show_script.h"
 #include "machine_fixture.h"
 #include "platform/composer.h"
 
@@ -312,6 +319,174 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
     EXPECT_TRUE(farewell) << c.name;
     std::filesystem::remove_all(folder);
   }
+}
+
+TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
+  if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
+  struct Case {
+    const char* name;
+    std::string stop;      // a kill, to PID or to the job's process group PGID
+    std::string go_on;     // a kill, or keys typed into the job's shell
+    bool shell_saw_stop;   // the job's shell took the terminal meanwhile
+  };
+  const Case cases[] = {
+      {"kill -TSTP and -CONT from another shell", "kill -TSTP PID", "kill -CONT PID", false},
+      {"the job stopped, then fg in its shell", "kill -TSTP -PGID", "fg", true},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = scratch_folder("stop");
+    Tmux tmux;
+    // An interactive shell with job control, in which the program runs as a foreground job.
+    tmux.run("new-session -d -s t -x 80 -y 25 'bash --norc --noprofile -i'");
+    tmux.run("send-keys -t t -l \"(" + program_path() + " --terminal --mute; echo \\$? > '" +
+             (folder / "rc").string() + "'; stty -a > '" + (folder / "stty").string() + "')\"");
+    tmux.run("send-keys -t t Enter");
+    const std::string session = trimmed(tmux.run("display -p -t t '#{pane_pid}'"));
+    std::string pid;
+    for (int i = 0; i < 250 && pid.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pid = trimmed(shell_output("pgrep -s " + session + " -x vgaintro"));
+    }
+    ASSERT_FALSE(pid.empty()) << c.name;
+    const std::string pgid = trimmed(shell_output("ps -o pgid= -p " + pid));
+    const auto command = [&](std::string text) {
+      const auto replace = [&](const std::string& name, const std::string& value) {
+        if (const size_t at = text.find(name); at != std::string::npos) {
+          text.replace(at, name.size(), value);
+        }
+      };
+      replace("PGID", pgid);
+      replace("PID", pid);
+      return text;
+    };
+    const std::string pane_tty = trimmed(tmux.run("display -p -t t '#{pane_tty}'"));
+    const auto settings = [&] {
+      std::string stty(1, ' ');
+      stty += shell_output("stty -a < " + pane_tty);
+      stty += ' ';
+      std::replace(stty.begin(), stty.end(), '\n', ' ');
+      return stty;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Stopped: the shell's screen, a visible cursor and the line settings.
+    shell(command(c.stop));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(trimmed(shell_output("ps -o state= -p " + pid)), "T") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "0") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "1") << c.name;
+    if (!c.shell_saw_stop) {
+      for (const char* setting : {" echo ", " icanon ", " isig "}) {
+        EXPECT_NE(settings().find(setting), std::string::npos) << c.name << ": " << setting;
+      }
+    }
+    // Going on: raw again, the show's screen drawn whole, and a key (no Enter) ends it.
+    if (c.go_on.starts_with("kill")) {
+      shell(command(c.go_on));
+    } else {
+      tmux.run("send-keys -t t " + c.go_on + " Enter");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "1") << c.name;
+    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "0") << c.name;
+    for (const char* setting : {" -echo ", " -icanon ", " -isig "}) {
+      EXPECT_NE(settings().find(setting), std::string::npos) << c.name << ": " << setting;
+    }
+    size_t printed = 0;
+    for (const std::string& r : tmux.rows()) printed += without_trailing_spaces(r).size();
+    EXPECT_GT(printed, 50u) << c.name;
+    tmux.run("send-keys -t t q");
+    std::string rc;
+    for (int i = 0; i < 200 && rc.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      rc = read_text(folder / "stty").empty() ? "" : read_text(folder / "rc");
+    }
+    EXPECT_EQ(rc, "0\n") << c.name;
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// --- on a slow link ---
+
+struct PtyRun {
+  double seconds = 0;
+  size_t bytes = 0;
+  int exit_code = -1;
+};
+
+// The program in an 80 x 25 pseudo-terminal whose other side reads `bytes_per_second` (0: all
+// that comes, at once), as over a slow ssh link: how long the run took and how much it wrote.
+PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_second) {
+  struct winsize size {};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  int master = -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    setenv("COLORTERM", "truecolor", 1);
+    std::vector<std::string> words = {program_path(), "--terminal", "--mute"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  PtyRun run;
+  if (pid < 0) return run;
+  // A read of at most a slice every 20 ms keeps the rate even.
+  constexpr auto slice = std::chrono::milliseconds(20);
+  const size_t slice_bytes = bytes_per_second == 0 ? 65536 : bytes_per_second / 50;
+  std::vector<char> buffer(slice_bytes);
+  auto next_read = start;
+  for (;;) {
+    if (bytes_per_second != 0) {
+      std::this_thread::sleep_until(next_read);
+      next_read += slice;
+    } else {
+      struct pollfd p {master, POLLIN, 0};
+      poll(&p, 1, 1000);
+    }
+    const ssize_t n = read(master, buffer.data(), buffer.size());
+    if (n > 0) run.bytes += static_cast<size_t>(n);
+    if (n < 0 && errno != EINTR && errno != EAGAIN) break;  // EIO: the program has closed its side
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(master);
+  return run;
+}
+
+// The bytes the player writes for every frame of a show ended by a key at `pass`, when the
+// terminal takes them all.
+size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
+  Machine machine;
+  load_intro(machine);
+  const ShowScript script(machine, {}, pass);
+  TerminalCanvas canvas(mode, 80, 25);
+  size_t bytes = 0;
+  const FrameWatch frames(machine, false,
+                          [&](const RetraceFrame& f) { bytes += canvas.update(f.cells()).size(); });
+  run_flat_out(machine);
+  return bytes;
+}
+
+TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
+  // A key at pass 2000 ends the show 28.5 s in, the last 10 s in the scroller, which in
+  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long (the
+  // pseudo-terminal's own buffer, a second or two of it, is all it may fall behind), and the
+  // link carries half of the bytes or fewer: frames were left out, not slowed down.
+  const PtyRun slow = run_in_pty({"--key-at", "2000"}, 10000);
+  EXPECT_EQ(slow.exit_code, 0);
+  EXPECT_NEAR(slow.seconds, 2000 / 70.086, 2000 / 70.086 * 0.04);
+  const size_t all = bytes_at_full_speed(ColourMode::truecolor, 2000);
+  EXPECT_LT(slow.bytes, all * 6 / 10) << "of " << all;
 }
 
 }  // namespace
