@@ -259,27 +259,38 @@ bool Recorder::start_video(std::string& error) {
   }
   video_part_ = AtomicFile::create(options_.target.path + ".video", error);
   sound_part_ = AtomicFile::create(options_.target.path + ".sound", error);
-  if (!video_part_ || !sound_part_ || sound_part_->stream() == nullptr) {
+  if (!video_part_ || !sound_part_) {
     if (error.empty()) error = options_.target.path + ": cannot be written";
     return false;
   }
+  // The sound is encoded while the show runs, beside the video, so that the end is only a copy.
+  const std::vector<std::string> sound_arguments = {
+      "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-sample_rate",
+      std::to_string(SpeakerSynth::sample_rate_hz), "-ch_layout", "mono", "-i", "pipe:3", "-c:a",
+      "aac", "-b:a", "160k", "-f", "mp4", sound_part_->temporary_path()};
+  return start_encoder(*ffmpeg, encoder_arguments(video_part_->temporary_path()), encoder_,
+                       frame_pipe_, error) &&
+         start_encoder(*ffmpeg, sound_arguments, sound_encoder_, sound_pipe_, error);
+}
+
+bool Recorder::start_encoder(const std::string& ffmpeg, const std::vector<std::string>& arguments,
+                             pid_t& process, int& pipe, std::string& error) {
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
     return false;
   }
-  const std::vector<std::string> arguments = encoder_arguments(video_part_->temporary_path());
-  encoder_ = spawn(*ffmpeg, arguments, pipe_ends[0], error);
+  process = spawn(ffmpeg, arguments, pipe_ends[0], error);
   close(pipe_ends[0]);
-  if (encoder_ < 0) {
+  if (process < 0) {
     close(pipe_ends[1]);
     return false;
   }
-  frame_pipe_ = pipe_ends[1];
+  pipe = pipe_ends[1];
   // Frames are large: a deeper pipe lets ffmpeg and the machine overlap. Writes do not block, so
   // that a stop can be seen while ffmpeg is slow to read.
-  fcntl(frame_pipe_, F_SETPIPE_SZ, 1 << 20);
-  fcntl(frame_pipe_, F_SETFL, O_NONBLOCK);
+  fcntl(pipe, F_SETPIPE_SZ, 1 << 20);
+  fcntl(pipe, F_SETFL, O_NONBLOCK);
   return true;
 }
 
@@ -341,12 +352,14 @@ void Recorder::fail(const std::string& why) {
 }
 
 void Recorder::discard() {
-  if (frame_pipe_ >= 0) close(frame_pipe_);
-  frame_pipe_ = -1;
-  if (encoder_ > 0) {
-    kill(encoder_, SIGKILL);
-    wait_for(encoder_);
-    encoder_ = -1;
+  for (auto [process, pipe] : {std::pair{&encoder_, &frame_pipe_}, {&sound_encoder_, &sound_pipe_}}) {
+    if (*pipe >= 0) close(*pipe);
+    *pipe = -1;
+    if (*process > 0) {
+      kill(*process, SIGKILL);
+      wait_for(*process);
+      *process = -1;
+    }
   }
   video_part_.reset();
   sound_part_.reset();
@@ -404,9 +417,9 @@ void Recorder::take_sound(uint64_t pit_clock) {
   }
   const size_t count = samples_.size() - skip;
   if (count == 0) return;
-  if (sound_part_ &&
-      std::fwrite(samples_.data() + skip, sizeof(int16_t), count, sound_part_->stream()) != count) {
-    fail(sound_part_->path() + ": " + std::strerror(errno));
+  if (sound_pipe_ >= 0) {
+    write_to(sound_pipe_, reinterpret_cast<const uint8_t*>(samples_.data() + skip),
+             count * sizeof(int16_t));
   }
   if (wav_) wav_->write(samples_.data() + skip, count);
 }
@@ -418,32 +431,35 @@ void Recorder::write_video_frame(const Frame& frame) {
     const Rgb& c = frame.palette[i];
     palette_[i] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
   }
-  const uint8_t* parts[2] = {frame.pixels.data(), reinterpret_cast<const uint8_t*>(palette_.data())};
-  const size_t sizes[2] = {frame.pixels.size(), palette_.size() * sizeof(uint32_t)};
-  for (int part = 0; part < 2; ++part) {
-    size_t done = 0;
-    while (done < sizes[part]) {
-      const ssize_t n = write(frame_pipe_, parts[part] + done, sizes[part] - done);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        // A stalled ffmpeg holds the run only until a stop is asked for: the recording is
-        // dropped then.
-        if (StopSignals::requested()) {
-          close(frame_pipe_);
-          frame_pipe_ = -1;
-          return;
-        }
-        pollfd room{frame_pipe_, POLLOUT, 0};
-        poll(&room, 1, pipe_wait_ms);
-        continue;
-      }
-      if (n <= 0) {
-        fail("ffmpeg stopped taking frames (" + std::string(std::strerror(errno)) + ")");
-        close(frame_pipe_);
-        frame_pipe_ = -1;
+  write_to(frame_pipe_, frame.pixels.data(), frame.pixels.size());
+  write_to(frame_pipe_, reinterpret_cast<const uint8_t*>(palette_.data()),
+           palette_.size() * sizeof(uint32_t));
+}
+
+void Recorder::write_to(int& pipe, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (pipe >= 0 && done < size) {
+    const ssize_t n = write(pipe, data + done, size - done);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      // A stalled ffmpeg holds the run only until a stop is asked for: the recording is
+      // dropped then.
+      if (StopSignals::requested()) {
+        close(pipe);
+        pipe = -1;
         return;
       }
-      done += static_cast<size_t>(n);
+      pollfd room{pipe, POLLOUT, 0};
+      poll(&room, 1, pipe_wait_ms);
+      continue;
     }
+    if (n <= 0) {
+      fail("ffmpeg stopped taking " + std::string(pipe == frame_pipe_ ? "frames" : "the sound") +
+           " (" + std::strerror(errno) + ")");
+      close(pipe);
+      pipe = -1;
+      return;
+    }
+    done += static_cast<size_t>(n);
   }
 }
 
@@ -507,15 +523,18 @@ bool Recorder::finish(std::string& error) {
     case RecordKind::video:
       break;
   }
-  // The video: let ffmpeg finish it, then put the sound with it.
+  // The video: let ffmpeg finish it and the sound, then put them together.
   close(frame_pipe_);
   frame_pipe_ = -1;
+  close(sound_pipe_);
+  sound_pipe_ = -1;
   const bool encoded = wait_for(encoder_);
   encoder_ = -1;
-  const bool sound_closed = std::fflush(sound_part_->stream()) == 0;
-  if (!encoded || !sound_closed) {
+  const bool sound_encoded = wait_for(sound_encoder_);
+  sound_encoder_ = -1;
+  if (!encoded || !sound_encoded) {
     error = StopSignals::last_signal() != 0 ? interrupted
-            : encoded                       ? sound_part_->path() + ": writing the sound failed"
+            : encoded                       ? "ffmpeg failed to encode the sound"
                                             : "ffmpeg failed to encode";
     discard();
     return false;
@@ -533,24 +552,14 @@ bool Recorder::finish(std::string& error) {
                                         "-y",
                                         "-i",
                                         video_part_->temporary_path(),
-                                        "-f",
-                                        "s16le",
-                                        "-sample_rate",
-                                        std::to_string(SpeakerSynth::sample_rate_hz),
-                                        "-ch_layout",
-                                        "mono",
                                         "-i",
                                         sound_part_->temporary_path(),
                                         "-map",
                                         "0:v",
                                         "-map",
                                         "1:a",
-                                        "-c:v",
-                                        "copy",
-                                        "-c:a",
-                                        "aac",
-                                        "-b:a",
-                                        "160k"};
+                                        "-c",
+                                        "copy"};
   if (mp4) {
     // The video's own time base, so that every frame's time stays exact.
     arguments.insert(arguments.end(), {"-video_track_timescale", timescale(), "-movflags",

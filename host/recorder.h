@@ -8,8 +8,8 @@
 //   between dot rows. --lossless keeps the 720 x 400 dots exactly (lossless RGB H.264 with a
 //   20:27 dot shape, shown at 4:3). In an MP4 every frame's time is exact (a time base of
 //   1/283220 s, 4041 ticks a frame); Matroska keeps times to the millisecond and the frame
-//   duration to the nanosecond. The sound goes to a temporary raw file beside the target and
-//   is put with the video once the run is over.
+//   duration to the nanosecond. The sound is encoded (AAC) as the show runs by a second
+//   ffmpeg into a temporary file beside the target, and put with the video once it is over.
 // - FILE%05d.png (%d, or %0Nd for N digits with leading zeros, in the file's name): every frame
 //   as its own 720 x 400 PNG, numbered from 0; they are made in a temporary folder beside them
 //   and moved into place when the recording is complete.
@@ -98,6 +98,10 @@ class Recorder : public MachineObserver {
   Recorder(Machine& machine, const RecorderOptions& options);
   bool start_video(std::string& error);
   std::vector<std::string> encoder_arguments(const std::string& output) const;
+  bool start_encoder(const std::string& ffmpeg, const std::vector<std::string>& arguments,
+                     pid_t& process, int& pipe, std::string& error);
+  // Writes all of `data` to an encoder's pipe; on failure says so and closes it (-1).
+  void write_to(int& pipe, const uint8_t* data, size_t size);
   std::string rate() const;       // the video's frame rate, as ffmpeg takes it
   std::string timescale() const;  // ticks a second of the video's time base
   void write_video_frame(const Frame& frame);
@@ -121,10 +125,12 @@ class Recorder : public MachineObserver {
   std::string error_;
   bool attached_ = true;
 
-  // Video: ffmpeg reading frames on a pipe into a temporary file, the sound in another beside
-  // the target; both are put together into the target's own AtomicFile at the end.
+  // Video: two ffmpegs reading the frames and the sound on pipes, each into a temporary file
+  // beside the target; both are put together into the target's own AtomicFile at the end.
   pid_t encoder_ = -1;
   int frame_pipe_ = -1;
+  pid_t sound_encoder_ = -1;  // AAC, as the show runs
+  int sound_pipe_ = -1;
   std::optional<AtomicFile> video_part_;
   std::optional<AtomicFile> sound_part_;
   std::array<uint32_t, 256> palette_{};
