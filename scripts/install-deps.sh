@@ -15,7 +15,11 @@ packages=(
   ffmpeg xvfb xdotool tmux sox procps time
   # the terminal tests find the program's pid with pgrep; GNU time for the CPU figures
   procps time
+  # the web player's checks drive Debian's browser
+  chromium
 )
+# npm for the checks' browser driver; a node from elsewhere may bring its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

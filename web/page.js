@@ -23,6 +23,7 @@
   const REPLAY_SLICE_MS_PLAYING = 8;
   const REPLAY_SLICE_MS_IDLE = 40;
   const CONTROLS_HIDE_MS = 2500;
+  const RESUME_WAIT_MS = 500;
 
   // The key map's keys (host/key_map.h, in its order) by KeyboardEvent.code.
   const NAMED_KEYS = {
@@ -80,9 +81,12 @@
   // The sound: the context, the worklet and what it last said.
   let audio = null;
   let audioReady = null;
+  let audioClock = false; // this show follows the audio clock (else the wall clock, silent)
+  let showNumber = 0; // the shows played since the page opened, this one included
   let sentSamples = 0; // samples of the show handed to the worklet
   let playedReport = { played: 0, frame: 0 };
-  let heardSample = 0;
+  let playedSample = 0; // the sample the worklet plays now
+  let heardSample = 0; // the sample at the loudspeaker now
   // The wall clock, when no audio clock runs: sample = (now - wallAnchor) * 48.
   let wallAnchor = null;
   let endStatusShown = false;
@@ -153,7 +157,10 @@
       const gain = context.createGain();
       gain.gain.value = muted ? 0 : 1;
       node.connect(gain).connect(context.destination);
-      node.port.onmessage = (event) => { playedReport = event.data; };
+      // What the worklet said of an earlier show is no news.
+      node.port.onmessage = (event) => {
+        if (event.data.show === showNumber) playedReport = event.data;
+      };
       audio = { context, node, gain };
     } catch (error) {
       console.warn(`vgaintro: no sound (${error})`);
@@ -165,51 +172,56 @@
     return audio !== null && audio.context.state === 'running';
   }
 
-  // The show's sample at the loudspeaker now: what the worklet has played, carried on by the
-  // audio clock since it said so, less the output's own latency. Without an audio clock, the
-  // wall clock.
-  function currentSample() {
+  // The show's sample the worklet is playing now: what it has played, carried on by the audio
+  // clock since it said so. Without an audio clock, the wall clock.
+  function playingSample() {
     let sample;
     // Once the program has ended and its last sound is played, the wall clock carries on.
     const drained = live._live_ended() && playedReport.played >= sentSamples;
-    if (audioRunning() && !drained) {
-      const context = audio.context;
-      const frame = context.currentTime * SAMPLE_RATE;
+    if (audioClock && audioRunning() && !drained) {
+      const frame = audio.context.currentTime * SAMPLE_RATE;
       sample = playedReport.played + Math.max(0, frame - playedReport.frame);
       sample = Math.min(sample, sentSamples);
-      const latency = (context.outputLatency || context.baseLatency || 0) * SAMPLE_RATE;
-      sample = Math.max(0, sample - latency);
       wallAnchor = null;
     } else {
       const now = performance.now();
-      if (wallAnchor === null) wallAnchor = now - (heardSample * 1000) / SAMPLE_RATE;
+      if (wallAnchor === null) wallAnchor = now - (playedSample * 1000) / SAMPLE_RATE;
       sample = ((now - wallAnchor) * SAMPLE_RATE) / 1000;
       if (!live._live_ended() && sample > sentSamples + MAX_LAG_SAMPLES) {
         wallAnchor = now - (sentSamples * 1000) / SAMPLE_RATE;
         sample = sentSamples;
       }
     }
-    return Math.max(sample, heardSample);
+    return Math.max(sample, playedSample);
+  }
+
+  // What the output adds after the worklet before a sample reaches the loudspeaker.
+  function outputLatencySamples() {
+    if (!audioClock || !audioRunning()) return 0;
+    const context = audio.context;
+    return (context.outputLatency || context.baseLatency || 0) * SAMPLE_RATE;
   }
 
   function sendSound() {
     const count = live._live_sample_count();
-    if (count === 0) return;
-    const pointer = live._live_samples() >> 1;
-    const samples = new Float32Array(count);
-    const made = live.HEAP16.subarray(pointer, pointer + count);
-    for (let i = 0; i < count; ++i) samples[i] = made[i] / 32768;
     sentSamples += count;
-    if (audio) audio.node.port.postMessage(samples, [samples.buffer]);
+    if (!audioClock || count === 0) return;
+    const pointer = live._live_samples() >> 1;
+    const made = live.HEAP16.subarray(pointer, pointer + count);
+    const samples = new Float32Array(count);
+    for (let i = 0; i < count; ++i) samples[i] = made[i] / 32768;
+    audio.node.port.postMessage(samples, [samples.buffer]);
   }
 
   // --- the loop ---
 
   function frame() {
     if ((state === 'playing' || state === 'ended') && !paused) {
-      heardSample = currentSample();
+      playedSample = playingSample();
+      heardSample = Math.max(heardSample, playedSample - outputLatencySamples());
       if (state === 'playing') {
-        live._live_run(heardSample + LEAD_SAMPLES);
+        // The worklet is kept this far ahead of what it plays.
+        live._live_run(playedSample + LEAD_SAMPLES);
         sendSound();
       }
       if (live._live_present(heardSample)) draw(pictureOf(live));
@@ -246,20 +258,24 @@
     stage.classList.add('started');
     stage.focus();
     await ready;
-    if (audioReady) await audioReady;
+    await audioReady;
     if (audio && audio.context.state !== 'running') {
-      try {
-        await audio.context.resume();
-      } catch (error) {
+      // Without the person's gesture the browser may keep the sound off: then the show plays
+      // silent on the wall clock.
+      const resumed = audio.context.resume().catch((error) => {
         console.warn(`vgaintro: the sound could not start (${error})`);
-      }
+      });
+      await Promise.race([resumed, new Promise((done) => setTimeout(done, RESUME_WAIT_MS))]);
     }
     beginShow();
   }
 
   function beginShow() {
-    if (audio) audio.node.port.postMessage('reset');
+    audioClock = audioRunning();
+    ++showNumber;
+    if (audio) audio.node.port.postMessage({ reset: showNumber });
     sentSamples = 0;
+    playedSample = 0;
     heardSample = 0;
     playedReport = { played: 0, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
     wallAnchor = null;

@@ -141,7 +141,8 @@ class LiveShow : public MachineObserver {
       program_ended_ = true;
       console_.write(dos_prompt);
     }
-    feed_.render_until(machine_.pit_clock(), samples_);
+    // The speaker's edges are all known up to the latest retrace, and at the program's end.
+    feed_.render_until(program_ended_ ? machine_.pit_clock() : known_sound_until_, samples_);
     if (program_ended_) {
       // The screen as DOS leaves it, shown when the end of the sound is heard.
       Shown last{{}, pass_, machine_.now(), true};
@@ -193,6 +194,7 @@ class LiveShow : public MachineObserver {
   void on_frame(const RetraceFrame& frame) override {
     // This retrace's frame shows what the pass before the latest status check drew.
     frames_.push(frame.time, {*frame.picture, pass_ - 1, frame.time});
+    known_sound_until_ = frame.time / units_per_pit_clock;
   }
   void on_status_check(Machine& machine) override {
     if (++pass_ == key_at_pass_) machine.push_key(scripted_key);
@@ -230,6 +232,7 @@ class LiveShow : public MachineObserver {
   int32_t pass_ = -1;
   DelayedFrames<Shown> frames_;
   std::vector<int16_t> samples_;
+  uint64_t known_sound_until_ = 0;  // the PIT clock of the latest retrace
   bool program_ended_ = false;
   Frame final_screen_;
   bool final_shown_ = false;
@@ -257,8 +260,9 @@ class Replay : public MachineObserver {
 
   // The picture right after `pass`: the display at the status check that begins the next.
   void picture(int32_t pass, double budget_ms) {
-    sound_span_ = {-1, -1};
-    progress_ = run_toward(pass + 1, budget_ms, nullptr);
+    sound_span_.reset();
+    const double deadline = emscripten_get_now() + budget_ms;
+    progress_ = run_to_check(pass + 1, deadline);
     if (progress_ == Progress::done) {
       Frame frame;
       machine_->compose_now(frame);
@@ -269,32 +273,64 @@ class Replay : public MachineObserver {
   // The samples from the status check that begins `from` to the one that begins `to`, gathered
   // over as many calls as it takes.
   void sound(int32_t from, int32_t to, double budget_ms) {
-    if (sound_span_ != std::pair{from, to} || pass_ > to) {
-      sound_span_ = {from, to};
+    if (!sound_span_ || sound_span_->from != from || sound_span_->to != to) {
+      sound_span_ = SoundSpan{from, to, std::nullopt, std::nullopt};
       sound_.clear();
-      if (pass_ > from) restart();
     }
-    progress_ = Progress::running;
-    const double start = emscripten_get_now();
-    if (pass_ < from) {
-      progress_ = run_toward(from, budget_ms, nullptr);
+    SoundSpan& span = *sound_span_;
+    const double deadline = emscripten_get_now() + budget_ms;
+    if (!span.first_sample) {
+      progress_ = run_to_check(from, deadline);
       if (progress_ != Progress::done) return;
+      span.first_sample = samples_before(machine_->pit_clock());
     }
-    const double left = budget_ms - (emscripten_get_now() - start);
-    progress_ = run_toward(to, left, &sound_);
+    if (!span.end_sample) {
+      progress_ = run_to_check(to, deadline);
+      if (progress_ != Progress::done) return;
+      span.end_sample = samples_before(machine_->pit_clock());
+    }
+    // The speaker's edges are all known up to the latest retrace (or the program's end), so
+    // the sound is taken only that far: on to the next retrace until the span is complete.
+    progress_ = Progress::running;
+    while (!machine_->program_ended() && feed_->samples_rendered() < *span.end_sample) {
+      left_check();
+      if (machine_->run_to_next_frame() == Machine::StepEnd::key_wait) machine_->end_input();
+      take_sound();
+      if (emscripten_get_now() >= deadline) return;
+    }
+    take_sound();
+    progress_ = Progress::done;
   }
 
   Progress progress() const { return progress_; }
   const std::vector<int16_t>& sound_samples() const { return sound_; }
 
+  void on_frame(const RetraceFrame& frame) override {
+    known_sound_until_ = frame.time / units_per_pit_clock;
+  }
   void on_status_check(Machine& machine) override {
     if (++pass_ == key_at_pass_) machine.push_key(scripted_key);
-    if (pass_ == stop_at_) machine.stop();
+    if (pass_ == stop_at_) {
+      machine.stop();
+      at_check_ = true;
+    }
   }
 
  private:
   // How much virtual time one step runs before it looks at the real time again.
   static constexpr MachineTime stride = units_per_second / 20;
+
+  struct SoundSpan {
+    int32_t from, to;
+    // The sample numbers at the two status checks, once reached.
+    std::optional<uint64_t> first_sample, end_sample;
+  };
+
+  // The number of samples before a moment: sample n is the sound at n / 48000 s.
+  static uint64_t samples_before(uint64_t pit_clock) {
+    return (pit_clock * SpeakerSynth::sample_rate_hz + SpeakerSynth::pit_clock_hz - 1) /
+           SpeakerSynth::pit_clock_hz;
+  }
 
   void restart() {
     if (machine_) machine_->detach(*this);
@@ -302,25 +338,42 @@ class Replay : public MachineObserver {
     machine_ = std::make_unique<Machine>();
     feed_ = std::make_unique<SpeakerFeed>(*machine_);
     load_intro(*machine_);
-    machine_->attach(*this, {.status_checks = true});
+    machine_->attach(*this, {.frames = true, .status_checks = true});
     pass_ = -1;
+    at_check_ = false;
+    known_sound_until_ = 0;
   }
 
-  // Runs to the status check that begins `pass` (before it answers) for at most about
-  // `budget_ms` of real time; the sound made on the way is appended to `keep`, or dropped.
-  Progress run_toward(int32_t pass, double budget_ms, std::vector<int16_t>* keep) {
-    if (pass_ > pass) restart();
-    const double start = emscripten_get_now();
-    std::vector<int16_t> dropped;
+  // The machine is about to run on from where it stopped.
+  void left_check() { at_check_ = false; }
+
+  // Renders the sound whose speaker edges are all known, keeping what falls in the span asked.
+  void take_sound() {
+    const uint64_t until = machine_->program_ended() ? machine_->pit_clock() : known_sound_until_;
+    const uint64_t first = feed_->samples_rendered();
+    rendered_.clear();
+    feed_->render_until(until, rendered_);
+    if (!sound_span_ || !sound_span_->first_sample) return;
+    const uint64_t from = *sound_span_->first_sample;
+    const uint64_t to = sound_span_->end_sample.value_or(UINT64_MAX);
+    for (size_t i = 0; i < rendered_.size(); ++i) {
+      if (first + i >= from && first + i < to) sound_.push_back(rendered_[i]);
+    }
+  }
+
+  // Runs until the machine stands at the status check that begins `pass` (before it answers),
+  // or until the real-time `deadline`.
+  Progress run_to_check(int32_t pass, double deadline) {
+    if (pass_ > pass || (pass_ == pass && !at_check_)) restart();
     while (pass_ < pass) {
       if (machine_->program_ended()) return Progress::ended_before;
+      left_check();
       stop_at_ = pass;
       const Machine::StepEnd end = machine_->run_until(machine_->now() + stride);
       stop_at_ = -2;
       if (end == Machine::StepEnd::key_wait) machine_->end_input();
-      feed_->render_until(machine_->pit_clock(), keep != nullptr ? *keep : dropped);
-      dropped.clear();
-      if (pass_ < pass && emscripten_get_now() - start >= budget_ms) return Progress::running;
+      take_sound();
+      if (pass_ < pass && emscripten_get_now() >= deadline) return Progress::running;
     }
     return Progress::done;
   }
@@ -330,8 +383,11 @@ class Replay : public MachineObserver {
   std::optional<int32_t> key_at_pass_;
   int32_t pass_ = -1;
   int32_t stop_at_ = -2;
+  bool at_check_ = false;  // stopped at the status check that begins pass_
+  uint64_t known_sound_until_ = 0;  // the PIT clock of the latest retrace
   Progress progress_ = Progress::running;
-  std::pair<int32_t, int32_t> sound_span_{-1, -1};
+  std::optional<SoundSpan> sound_span_;
+  std::vector<int16_t> rendered_;
   std::vector<int16_t> sound_;
 };
 

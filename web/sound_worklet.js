@@ -11,11 +11,14 @@ class SpeakerSound extends AudioWorkletProcessor {
     this.offset = 0; // into the first chunk
     this.played = 0;
     this.quanta = 0;
+    this.show = 0;
     this.port.onmessage = (event) => {
-      if (event.data === 'reset') {
+      if (event.data.reset !== undefined) {
+        // A new show: its samples count from 0.
         this.chunks = [];
         this.offset = 0;
         this.played = 0;
+        this.show = event.data.reset;
       } else {
         this.chunks.push(event.data);
       }
@@ -40,7 +43,7 @@ class SpeakerSound extends AudioWorkletProcessor {
     out.fill(0, i);
     // Every fourth quantum (10.7 ms): the samples played by the end of this one.
     if (++this.quanta % 4 === 0) {
-      this.port.postMessage({ played: this.played, frame: currentFrame + out.length });
+      this.port.postMessage({ show: this.show, played: this.played, frame: currentFrame + out.length });
     }
     return true;
   }

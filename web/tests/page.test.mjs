@@ -1,0 +1,406 @@
+// The web player in Debian's Chromium, headless, opened from disk: its pictures and sound
+// against the native program's, the start gate, the end through the program's own path, the
+// pacing, and how the picture sits on the page. scripts/web-page-check.sh runs it after building
+// the page and the native program.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { readPng } from './png.mjs';
+
+const root = resolve(import.meta.dirname ?? new URL('.', import.meta.url).pathname, '../..');
+const pageUrl = pathToFileURL(join(root, 'build/web/vgaintro.html')).href;
+const native = join(root, 'build/release/app/vgaintro');
+const passSamples = join(root, 'build/release/web/pass_samples');
+
+const WIDTH = 720;
+const HEIGHT = 400;
+const FRAME_RATE = 28322000 / 404100;
+// Passes across the three scenes: the first, the logo fading, scene 1's first (the split
+// screen) and a later split frame, scene 2's first, two credits frames 16 apart (one with
+// its blinking cells shown and one with them hidden), the last pass.
+const PICTURE_PASSES = [0, 70, 420, 1260, 1261, 2000, 4261, 4262, 5000, 5016, 7862];
+// A span of the sound in each scene.
+const SOUND_SPANS = [[100, 400], [2000, 2300], [6000, 6300]];
+
+function findOnPath(names) {
+  for (const folder of (process.env.PATH || '').split(delimiter)) {
+    for (const name of names) {
+      const candidate = join(folder, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error(`none of ${names.join(', ')} on PATH`);
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+let browser;
+let profile;
+let work;
+const nativeShots = new Map();
+let nativeWav;
+const spanStarts = new Map();
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'vgaintro-page-'));
+  const shots = PICTURE_PASSES.flatMap((pass) => ['--shot', `${pass}:${join(work, `${pass}.png`)}`]);
+  execFileSync(native, ['--headless', ...shots, '--wav', join(work, 'show.wav')], { stdio: 'ignore' });
+  for (const pass of PICTURE_PASSES) nativeShots.set(pass, readPng(join(work, `${pass}.png`)));
+  nativeWav = wavSamples(readFileSync(join(work, 'show.wav')));
+  const passes = [...new Set(SOUND_SPANS.flat())].map(String);
+  for (const line of execFileSync(passSamples, passes, { encoding: 'utf8' }).trim().split('\n')) {
+    const [pass, sample] = line.split(' ').map(Number);
+    spanStarts.set(pass, sample);
+  }
+
+  profile = mkdtempSync(join(tmpdir(), 'vgaintro-chromium-'));
+  const args = [
+    '--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox cannot start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({
+    executablePath: findOnPath(['chromium', 'chromium-browser']),
+    headless: true,
+    args,
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  for (const folder of [profile, work]) if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+// A fresh tab with the player loaded and ready; its errors fail the test.
+async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFactor: 1 }) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.setViewport(viewport);
+  await page.goto(pageUrl);
+  await page.evaluate(() => window.vgaintro.ready);
+  page.errors = errors;
+  return page;
+}
+
+async function closePlayer(page) {
+  assert.deepEqual(page.errors, [], 'the page threw');
+  await page.close();
+}
+
+async function waitFor(page, predicate, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (await page.evaluate(predicate)) return;
+    await sleep(50);
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+function wavSamples(bytes) {
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data chunk in the WAV file');
+}
+
+function fromBase64(text, Type) {
+  const bytes = Buffer.from(text, 'base64');
+  return new Type(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+}
+
+// In the page: a typed array's bytes as base64, to bring it out whole.
+const TO_BASE64 = `(view) => {
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}`;
+
+describe('the picture and the sound are the native program\'s', () => {
+  test('picture(P) equals the native --shot PNG pixel for pixel', async () => {
+    const page = await openPlayer();
+    for (const pass of PICTURE_PASSES) {
+      const rgba = fromBase64(await page.evaluate(
+        `(async () => (${TO_BASE64})((await vgaintro.picture(${pass})).data))()`), Uint8Array);
+      const expected = nativeShots.get(pass);
+      assert.equal(rgba.length, WIDTH * HEIGHT * 4);
+      assert.equal(expected.width, WIDTH);
+      let differing = 0;
+      let first = -1;
+      for (let i = 0; i < WIDTH * HEIGHT; ++i) {
+        const same = rgba[4 * i] === expected.rgba[4 * i] &&
+          rgba[4 * i + 1] === expected.rgba[4 * i + 1] &&
+          rgba[4 * i + 2] === expected.rgba[4 * i + 2] && rgba[4 * i + 3] === 255;
+        if (!same && differing++ === 0) first = i;
+      }
+      assert.equal(differing, 0,
+        `pass ${pass}: ${differing} pixels differ, the first at (${first % WIDTH}, ${Math.floor(first / WIDTH)})`);
+    }
+    // A pass out of range is refused at once.
+    for (const bad of [-1, 7863, 1.5, '7']) {
+      assert.equal(await page.evaluate(`(() => { try { vgaintro.picture(${JSON.stringify(bad)}); return 'taken'; }
+        catch (e) { return e.name; } })()`), 'RangeError', `picture(${JSON.stringify(bad)})`);
+    }
+    await closePlayer(page);
+  });
+
+  test('sound(a, b) equals the native WAV\'s samples for a span in each scene', async () => {
+    const page = await openPlayer();
+    for (const [from, to] of SOUND_SPANS) {
+      const got = fromBase64(await page.evaluate(
+        `(async () => (${TO_BASE64})(await vgaintro.sound(${from}, ${to})))()`), Int16Array);
+      const expected = nativeWav.subarray(spanStarts.get(from), spanStarts.get(to));
+      assert.ok(expected.length > 4 * 48000, `span ${from}-${to} is ${expected.length} samples`);
+      assert.equal(got.length, expected.length, `span ${from}-${to}: the number of samples`);
+      const first = got.findIndex((value, i) => value !== expected[i]);
+      assert.equal(first, -1, `span ${from}-${to}: sample ${first} differs`);
+      assert.ok(got.some((value) => value !== 0), `span ${from}-${to} is not silence`);
+    }
+    await closePlayer(page);
+  });
+
+  test('a scripted key ends the replayed show where the native --key-at does', async () => {
+    const page = await openPlayer();
+    const result = await page.evaluate(async () => {
+      vgaintro.keyAt(300);
+      const before = await vgaintro.picture(298);
+      const refused = await vgaintro.picture(300).then(() => 'a picture', (e) => e.message);
+      return { before: before.width, refused };
+    });
+    assert.equal(result.before, WIDTH);
+    assert.match(result.refused, /ended/);
+    await closePlayer(page);
+  });
+});
+
+describe('starting and ending', () => {
+  test('nothing runs or sounds before a gesture; a click starts the show and is not the program\'s', async () => {
+    const page = await openPlayer();
+    const status = () => page.evaluate(() => ({
+      state: vgaintro.state, audio: vgaintro.audioState, pass: vgaintro.pass, time: vgaintro.time,
+    }));
+    assert.deepEqual(await status(), { state: 'waiting', audio: 'suspended', pass: -1, time: 0 });
+    await sleep(500);
+    assert.deepEqual(await status(), { state: 'waiting', audio: 'suspended', pass: -1, time: 0 });
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.state === 'playing' && vgaintro.audioState === 'running',
+      2000, 'the show to start');
+    await sleep(1000);
+    const playing = await status();
+    assert.equal(playing.state, 'playing', 'the click did not end the show');
+    assert.ok(playing.pass > 40, `pass ${playing.pass} after a second`);
+    await closePlayer(page);
+  });
+
+  test('a key on the start screen starts the show without reaching the program', async () => {
+    const page = await openPlayer();
+    await page.keyboard.press('KeyX');
+    await waitFor(page, () => vgaintro.state === 'playing', 2000, 'the show to start');
+    await sleep(1000);
+    const status = await page.evaluate(() => ({ state: vgaintro.state, pass: vgaintro.pass }));
+    assert.equal(status.state, 'playing');
+    assert.ok(status.pass > 40, `pass ${status.pass} after a second`);
+    await closePlayer(page);
+  });
+
+  test('a key after the start ends the show through the program: the farewell on the screen, exit code 0', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 30, 3000, 'pass 30');
+    await page.keyboard.press('KeyQ');
+    await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
+    const end = await page.evaluate(
+      `(() => ({ exitCode: vgaintro.exitCode, status: document.getElementById('status').textContent,
+         text: vgaintro.screenText(), picture: (${TO_BASE64})(vgaintro.shownPicture().data) }))()`);
+    assert.equal(end.exitCode, 0);
+    assert.match(end.status, /ended with exit code 0/);
+    const lines = end.text.map((row) => row.trimEnd());
+    assert.deepEqual(lines.slice(0, 7), [
+      '', 'Thank you for watching the dance.',
+      'We\'ll deduct $25 from your account automatically.', 'Please come again!', '', 'C:\\>', '',
+    ]);
+    // On the picture: light grey on black, ink in exactly the cells that hold a character
+    // (and the cursor's, after the prompt).
+    const rgba = fromBase64(end.picture, Uint8Array);
+    for (let row = 0; row < 25; ++row) {
+      for (let column = 0; column < 80; ++column) {
+        let ink = 0;
+        for (let y = row * 16; y < row * 16 + 16; ++y) {
+          for (let x = column * 9; x < column * 9 + 9; ++x) {
+            const i = 4 * (y * WIDTH + x);
+            const colour = `${rgba[i]},${rgba[i + 1]},${rgba[i + 2]}`;
+            if (colour === '170,170,170') ++ink;
+            else assert.equal(colour, '0,0,0', `cell ${row},${column}`);
+          }
+        }
+        const cursor = row === 5 && column === 4;
+        if (!cursor) assert.equal(ink > 0, end.text[row][column] !== ' ', `cell ${row},${column}`);
+      }
+    }
+    await closePlayer(page);
+  });
+});
+
+describe('pacing', () => {
+  test('70.086 passes a second of wall time, the sound with the picture, and a stall skips nothing', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 60, 3000, 'pass 60');
+    const run = await page.evaluate(async () => {
+      const start = { pass: vgaintro.pass, wall: performance.now() };
+      let worst = 0;
+      while (performance.now() - start.wall < 5000) {
+        await new Promise((done) => requestAnimationFrame(done));
+        worst = Math.max(worst, Math.abs(vgaintro.soundTime - vgaintro.time));
+      }
+      const end = { pass: vgaintro.pass, wall: performance.now() };
+      // The tab stalls for 400 ms: afterwards the show goes on from where it was.
+      const stallStart = { pass: vgaintro.pass, wall: performance.now() };
+      while (performance.now() - stallStart.wall < 400) { /* a stalled tab */ }
+      await new Promise((done) => setTimeout(done, 1000));
+      const stallEnd = { pass: vgaintro.pass, wall: performance.now(), gap: Math.abs(vgaintro.soundTime - vgaintro.time) };
+      return { start, end, worst, stallStart, stallEnd };
+    });
+    const seconds = (run.end.wall - run.start.wall) / 1000;
+    const passes = run.end.pass - run.start.pass;
+    assert.ok(Math.abs(passes - FRAME_RATE * seconds) <= 5,
+      `${passes} passes in ${seconds.toFixed(3)} s (expected ${(FRAME_RATE * seconds).toFixed(1)})`);
+    assert.ok(run.worst < 0.040, `the sound was ${(run.worst * 1000).toFixed(1)} ms from the picture`);
+    // Over the stall and the second after it only about a second of the show has played.
+    const afterStall = run.stallEnd.pass - run.stallStart.pass;
+    const playingSeconds = (run.stallEnd.wall - run.stallStart.wall) / 1000 - 0.4;
+    assert.ok(Math.abs(afterStall - FRAME_RATE * playingSeconds) <= 10,
+      `${afterStall} passes over a 400 ms stall and ${playingSeconds.toFixed(2)} s of play`);
+    assert.ok(run.stallEnd.gap < 0.040, `after the stall the sound was ${run.stallEnd.gap} s off`);
+    await closePlayer(page);
+  });
+});
+
+// The picture as the page should show it in a box of width x height device pixels: each dot
+// enlarged by whole numbers (nearest neighbour) to at least the box, then one bilinear step.
+function sharpPicture(source, width, height) {
+  const sx = Math.min(Math.max(Math.ceil(width / WIDTH), 1), 8);
+  const sy = Math.min(Math.max(Math.ceil(height / HEIGHT), 1), 8);
+  return bilinear(source, width, height, WIDTH * sx, HEIGHT * sy, sx, sy);
+}
+// The same box by one bilinear step straight from the dots: blurred.
+function blurredPicture(source, width, height) {
+  return bilinear(source, width, height, WIDTH, HEIGHT, 1, 1);
+}
+function bilinear(source, width, height, innerWidth, innerHeight, sx, sy) {
+  const out = new Float64Array(width * height * 3);
+  const taps = (to, size, inner, scale) => {
+    const centre = ((to + 0.5) * inner) / size - 0.5;
+    const low = Math.floor(centre);
+    const clamp = (v) => Math.floor(Math.min(Math.max(v, 0), inner - 1) / scale);
+    return [clamp(low), clamp(low + 1), centre - low];
+  };
+  for (let y = 0; y < height; ++y) {
+    const [y0, y1, fy] = taps(y, height, innerHeight, sy);
+    for (let x = 0; x < width; ++x) {
+      const [x0, x1, fx] = taps(x, width, innerWidth, sx);
+      for (let c = 0; c < 3; ++c) {
+        const at = (px, py) => source[4 * (py * WIDTH + px) + c];
+        const top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+        const bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+        out[3 * (y * width + x) + c] = top * (1 - fy) + bottom * fy;
+      }
+    }
+  }
+  return out;
+}
+
+describe('the picture on the page', () => {
+  const views = [
+    { width: 1280, height: 960, deviceScaleFactor: 1 },
+    { width: 1920, height: 1080, deviceScaleFactor: 1 },
+    { width: 960, height: 540, deviceScaleFactor: 2 },
+  ];
+  for (const view of views) {
+    test(`at ${view.width} x ${view.height} (device pixel ratio ${view.deviceScaleFactor}) it fills a 4:3 box, sharp, on black`, async () => {
+      const page = await openPlayer(view);
+      const screens = ['the start screen', 'the farewell'];
+      for (const screen of screens) {
+        if (screen === 'the farewell') {
+          await page.evaluate(() => { vgaintro.keyAt(5); vgaintro.start(); });
+          await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
+          // The controls show for a moment at the end; then only the picture is there.
+          await sleep(3200);
+        }
+        // A screenshot of a moment when the picture does not change (the cursor blinks).
+        let shot;
+        let picture;
+        for (let attempt = 0; attempt < 10 && !shot; ++attempt) {
+          await page.evaluate(() => { window.pictureBefore = vgaintro.shownPicture(); });
+          const png = readPng(await page.screenshot({ type: 'png' }));
+          if (await page.evaluate(() => window.pictureBefore === vgaintro.shownPicture())) {
+            shot = png;
+            picture = fromBase64(await page.evaluate(`(${TO_BASE64})(window.pictureBefore.data)`), Uint8Array);
+          }
+        }
+        assert.ok(shot, `${screen}: the picture kept changing`);
+        const deviceWidth = view.width * view.deviceScaleFactor;
+        const deviceHeight = view.height * view.deviceScaleFactor;
+        assert.equal(shot.width, deviceWidth);
+        assert.equal(shot.height, deviceHeight);
+        let boxWidth = deviceWidth;
+        let boxHeight = deviceHeight;
+        if (deviceWidth * 3 > deviceHeight * 4) boxWidth = Math.floor((deviceHeight * 4) / 3);
+        else boxHeight = Math.floor((deviceWidth * 3) / 4);
+        const left = Math.floor((deviceWidth - boxWidth) / 2);
+        const top = Math.floor((deviceHeight - boxHeight) / 2);
+
+        const sharp = sharpPicture(picture, boxWidth, boxHeight);
+        const blurred = blurredPicture(picture, boxWidth, boxHeight);
+        let offSharp = 0;
+        let offBlurred = 0;
+        let worst = 0;
+        for (let y = 0; y < deviceHeight; ++y) {
+          for (let x = 0; x < deviceWidth; ++x) {
+            const i = 4 * (y * deviceWidth + x);
+            const inside = x >= left && x < left + boxWidth && y >= top && y < top + boxHeight;
+            if (!inside) {
+              assert.equal(shot.rgba[i] | shot.rgba[i + 1] | shot.rgba[i + 2], 0, `${screen}: (${x}, ${y}) outside the box is black`);
+              continue;
+            }
+            const j = 3 * ((y - top) * boxWidth + (x - left));
+            let sharpError = 0;
+            let blurredError = 0;
+            for (let c = 0; c < 3; ++c) {
+              sharpError = Math.max(sharpError, Math.abs(shot.rgba[i + c] - sharp[j + c]));
+              blurredError = Math.max(blurredError, Math.abs(shot.rgba[i + c] - blurred[j + c]));
+            }
+            worst = Math.max(worst, sharpError);
+            if (sharpError > 6) ++offSharp;
+            if (blurredError > 6) ++offBlurred;
+          }
+        }
+        // Every screen pixel is what the dots give by whole-number enlargement and one smooth
+        // step (within rounding), and that is far from a blur of the dots.
+        assert.equal(offSharp, 0, `${screen}: ${offSharp} pixels differ from the sharp scaling (worst ${worst.toFixed(1)})`);
+        assert.ok(offBlurred > 1000, `${screen}: the blurred picture would differ in only ${offBlurred} pixels`);
+      }
+      await closePlayer(page);
+    });
+  }
+});
