@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds vgaintro and runs its tests, then the WebAssembly build's check (scripts/web-check.sh).
+# Builds vgaintro and runs its tests, then the WebAssembly build's check (scripts/web-check.sh)
+# and the web player's checks in Chromium (scripts/web-page-check.sh).
 # With --sanitize, under AddressSanitizer and UndefinedBehaviorSanitizer instead; with --clang,
-# built by clang++ (both without the WebAssembly check, which the plain run makes).
+# built by clang++ (both without the WebAssembly checks, which the plain run makes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,4 +18,5 @@ cmake --build --preset "$preset"
 ctest --preset "$preset"
 if [ "$preset" = release ]; then
   scripts/web-check.sh
+  scripts/web-page-check.sh
 fi

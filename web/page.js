@@ -497,6 +497,7 @@
     live = await createVgaintroMachine();
     live._start_screen();
     draw(pictureOf(live));
+    performance.mark('vgaintro-first-picture');
   })();
 
   window.vgaintro = {

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -83,11 +84,17 @@ after(async () => {
 });
 
 // A fresh tab with the player loaded and ready; its errors fail the test.
-async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFactor: 1 }) {
+async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFactor: 1 }, beforePage = null) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // The page is the whole player: it asks for nothing but itself.
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url !== pageUrl && !url.startsWith('data:')) errors.push(`requested ${url}`);
+  });
   await page.setViewport(viewport);
+  if (beforePage) await page.evaluateOnNewDocument(beforePage);
   await page.goto(pageUrl);
   await page.evaluate(() => window.vgaintro.ready);
   page.errors = errors;
@@ -135,6 +142,21 @@ const TO_BASE64 = `(view) => {
   }
   return btoa(text);
 }`;
+
+describe('the file', () => {
+  test('is at most 400 KB (150 KB gzipped) and shows its first picture within a second', async () => {
+    const bytes = readFileSync(join(root, 'build/web/vgaintro.html'));
+    assert.ok(bytes.length <= 400 * 1024, `${bytes.length} bytes`);
+    const gzipped = gzipSync(bytes, { level: 9 }).length;
+    assert.ok(gzipped <= 150 * 1024, `${gzipped} bytes gzipped`);
+    const page = await openPlayer();
+    // The page marks the moment it drew the start screen; the clock counts from the navigation.
+    const firstPictureMs = await page.evaluate(
+      () => performance.getEntriesByName('vgaintro-first-picture')[0].startTime);
+    assert.ok(firstPictureMs < 1000, `the first picture came after ${firstPictureMs.toFixed(0)} ms`);
+    await closePlayer(page);
+  });
+});
 
 describe('the picture and the sound are the native program\'s', () => {
   test('picture(P) equals the native --shot PNG pixel for pixel', async () => {
@@ -261,9 +283,22 @@ describe('starting and ending', () => {
   });
 });
 
+// Before the page's own script: a copy of every block of samples the page hands to its sound
+// worklet, as the 16-bit values they were made from.
+function recordWorkletSound() {
+  window.soundToWorklet = [];
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (message, ...rest) {
+    if (message instanceof Float32Array) {
+      window.soundToWorklet.push(Int16Array.from(message, (value) => Math.round(value * 32768)));
+    }
+    return post.call(this, message, ...rest);
+  };
+}
+
 describe('pacing', () => {
   test('70.086 passes a second of wall time, the sound with the picture, and a stall skips nothing', async () => {
-    const page = await openPlayer();
+    const page = await openPlayer(undefined, recordWorkletSound);
     await page.mouse.click(640, 480);
     await waitFor(page, () => vgaintro.pass > 60, 3000, 'pass 60');
     const run = await page.evaluate(async () => {
@@ -292,42 +327,77 @@ describe('pacing', () => {
     assert.ok(Math.abs(afterStall - FRAME_RATE * playingSeconds) <= 10,
       `${afterStall} passes over a 400 ms stall and ${playingSeconds.toFixed(2)} s of play`);
     assert.ok(run.stallEnd.gap < 0.040, `after the stall the sound was ${run.stallEnd.gap} s off`);
+    // What the worklet was given is the show's sound from power-on, sample for sample.
+    const played = fromBase64(await page.evaluate(`(() => {
+      const blocks = window.soundToWorklet;
+      const all = new Int16Array(blocks.reduce((sum, block) => sum + block.length, 0));
+      let at = 0;
+      for (const block of blocks) { all.set(block, at); at += block.length; }
+      return (${TO_BASE64})(all);
+    })()`), Int16Array);
+    assert.ok(played.length > 6 * 48000, `only ${played.length} samples were played`);
+    const differs = played.findIndex((value, i) => value !== nativeWav[i]);
+    assert.equal(differs, -1, `the live sound's sample ${differs} differs from the native WAV's`);
     await closePlayer(page);
   });
 });
 
-// The picture as the page should show it in a box of width x height device pixels: each dot
-// enlarged by whole numbers (nearest neighbour) to at least the box, then one bilinear step.
-function sharpPicture(source, width, height) {
+// How far a screenshot of the box (width x height device pixels, at left, top) is from the
+// picture enlarged sharply: each dot by whole numbers with nearest neighbour to at least the
+// box, then one smooth step down to it. A screen pixel that falls inside one enlarged dot must
+// be that dot's colour; one that straddles the edge of enlarged dots may only be a blend of
+// those dots' colours (the browser's weights are its own). Returns the pixels that break that.
+function unsharpPixels(shot, picture, box) {
+  const { width, height, left, top } = box;
   const sx = Math.min(Math.max(Math.ceil(width / WIDTH), 1), 8);
   const sy = Math.min(Math.max(Math.ceil(height / HEIGHT), 1), 8);
-  return bilinear(source, width, height, WIDTH * sx, HEIGHT * sy, sx, sy);
-}
-// The same box by one bilinear step straight from the dots: blurred.
-function blurredPicture(source, width, height) {
-  return bilinear(source, width, height, WIDTH, HEIGHT, 1, 1);
-}
-function bilinear(source, width, height, innerWidth, innerHeight, sx, sy) {
-  const out = new Float64Array(width * height * 3);
-  const taps = (to, size, inner, scale) => {
-    const centre = ((to + 0.5) * inner) / size - 0.5;
-    const low = Math.floor(centre);
-    const clamp = (v) => Math.floor(Math.min(Math.max(v, 0), inner - 1) / scale);
-    return [clamp(low), clamp(low + 1), centre - low];
+  // The dots under a screen pixel's smooth-step footprint along one axis.
+  const dots = (to, size, dotCount, scale) => {
+    const centre = ((to + 0.5) * dotCount * scale) / size - 0.5;
+    const clamp = (v) => Math.floor(Math.min(Math.max(v, 0), dotCount * scale - 1) / scale);
+    return [clamp(Math.floor(centre)), clamp(Math.floor(centre) + 1)];
   };
+  const bad = [];
   for (let y = 0; y < height; ++y) {
-    const [y0, y1, fy] = taps(y, height, innerHeight, sy);
+    const [y0, y1] = dots(y, height, HEIGHT, sy);
     for (let x = 0; x < width; ++x) {
-      const [x0, x1, fx] = taps(x, width, innerWidth, sx);
+      const [x0, x1] = dots(x, width, WIDTH, sx);
+      const i = 4 * ((y + top) * shot.width + x + left);
       for (let c = 0; c < 3; ++c) {
-        const at = (px, py) => source[4 * (py * WIDTH + px) + c];
-        const top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
-        const bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
-        out[3 * (y * width + x) + c] = top * (1 - fy) + bottom * fy;
+        const under = [picture[4 * (y0 * WIDTH + x0) + c], picture[4 * (y0 * WIDTH + x1) + c],
+          picture[4 * (y1 * WIDTH + x0) + c], picture[4 * (y1 * WIDTH + x1) + c]];
+        const value = shot.rgba[i + c];
+        if (value < Math.min(...under) - 2 || value > Math.max(...under) + 2) {
+          bad.push({ x: x + left, y: y + top, value, under });
+          break;
+        }
       }
     }
   }
-  return out;
+  return bad;
+}
+
+// The picture at one bilinear step straight from the dots, as a blurring page would show it.
+function blurredShot(picture, box, shotWidth, shotHeight) {
+  const rgba = new Uint8Array(shotWidth * shotHeight * 4);
+  for (let y = 0; y < box.height; ++y) {
+    const cy = Math.min(Math.max(((y + 0.5) * HEIGHT) / box.height - 0.5, 0), HEIGHT - 1);
+    const y0 = Math.floor(cy);
+    const y1 = Math.min(y0 + 1, HEIGHT - 1);
+    for (let x = 0; x < box.width; ++x) {
+      const cx = Math.min(Math.max(((x + 0.5) * WIDTH) / box.width - 0.5, 0), WIDTH - 1);
+      const x0 = Math.floor(cx);
+      const x1 = Math.min(x0 + 1, WIDTH - 1);
+      const at = (px, py, c) => picture[4 * (py * WIDTH + px) + c];
+      for (let c = 0; c < 3; ++c) {
+        const top = at(x0, y0, c) * (1 - (cx - x0)) + at(x1, y0, c) * (cx - x0);
+        const bottom = at(x0, y1, c) * (1 - (cx - x0)) + at(x1, y1, c) * (cx - x0);
+        rgba[4 * ((y + box.top) * shotWidth + x + box.left) + c] =
+          Math.round(top * (1 - (cy - y0)) + bottom * (cy - y0));
+      }
+    }
+  }
+  return { width: shotWidth, height: shotHeight, rgba };
 }
 
 describe('the picture on the page', () => {
@@ -339,66 +409,62 @@ describe('the picture on the page', () => {
   for (const view of views) {
     test(`at ${view.width} x ${view.height} (device pixel ratio ${view.deviceScaleFactor}) it fills a 4:3 box, sharp, on black`, async () => {
       const page = await openPlayer(view);
-      const screens = ['the start screen', 'the farewell'];
-      for (const screen of screens) {
+      const deviceWidth = view.width * view.deviceScaleFactor;
+      const deviceHeight = view.height * view.deviceScaleFactor;
+      let boxWidth = deviceWidth;
+      let boxHeight = deviceHeight;
+      if (deviceWidth * 3 > deviceHeight * 4) boxWidth = Math.floor((deviceHeight * 4) / 3);
+      else boxHeight = Math.floor((deviceWidth * 3) / 4);
+      const box = {
+        width: boxWidth, height: boxHeight,
+        left: Math.floor((deviceWidth - boxWidth) / 2), top: Math.floor((deviceHeight - boxHeight) / 2),
+      };
+      for (const screen of ['the start screen', 'the farewell']) {
         if (screen === 'the farewell') {
           await page.evaluate(() => { vgaintro.keyAt(5); vgaintro.start(); });
           await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
           // The controls show for a moment at the end; then only the picture is there.
           await sleep(3200);
         }
-        // A screenshot of a moment when the picture does not change (the cursor blinks).
-        let shot;
-        let picture;
-        for (let attempt = 0; attempt < 10 && !shot; ++attempt) {
-          await page.evaluate(() => { window.pictureBefore = vgaintro.shownPicture(); });
-          const png = readPng(await page.screenshot({ type: 'png' }));
-          if (await page.evaluate(() => window.pictureBefore === vgaintro.shownPicture())) {
-            shot = png;
-            picture = fromBase64(await page.evaluate(`(${TO_BASE64})(window.pictureBefore.data)`), Uint8Array);
-          }
-        }
-        assert.ok(shot, `${screen}: the picture kept changing`);
-        const deviceWidth = view.width * view.deviceScaleFactor;
-        const deviceHeight = view.height * view.deviceScaleFactor;
+        // The prompt's cursor blinks: the screenshot shows one of the pictures the page showed
+        // while it was taken.
+        await page.evaluate(() => {
+          window.shownWhileShot = [vgaintro.shownPicture()];
+          window.watchShown = () => {
+            if (!window.shownWhileShot.includes(vgaintro.shownPicture())) {
+              window.shownWhileShot.push(vgaintro.shownPicture());
+            }
+            if (window.watchShown) requestAnimationFrame(window.watchShown);
+          };
+          requestAnimationFrame(window.watchShown);
+        });
+        const shot = readPng(await page.screenshot({ type: 'png' }));
+        const shown = (await page.evaluate(`(() => { window.watchShown = null;
+          return window.shownWhileShot.map((picture) => (${TO_BASE64})(picture.data)); })()`))
+          .map((text) => fromBase64(text, Uint8Array));
         assert.equal(shot.width, deviceWidth);
         assert.equal(shot.height, deviceHeight);
-        let boxWidth = deviceWidth;
-        let boxHeight = deviceHeight;
-        if (deviceWidth * 3 > deviceHeight * 4) boxWidth = Math.floor((deviceHeight * 4) / 3);
-        else boxHeight = Math.floor((deviceWidth * 3) / 4);
-        const left = Math.floor((deviceWidth - boxWidth) / 2);
-        const top = Math.floor((deviceHeight - boxHeight) / 2);
-
-        const sharp = sharpPicture(picture, boxWidth, boxHeight);
-        const blurred = blurredPicture(picture, boxWidth, boxHeight);
-        let offSharp = 0;
-        let offBlurred = 0;
-        let worst = 0;
         for (let y = 0; y < deviceHeight; ++y) {
           for (let x = 0; x < deviceWidth; ++x) {
+            const inside = x >= box.left && x < box.left + box.width && y >= box.top && y < box.top + box.height;
             const i = 4 * (y * deviceWidth + x);
-            const inside = x >= left && x < left + boxWidth && y >= top && y < top + boxHeight;
-            if (!inside) {
-              assert.equal(shot.rgba[i] | shot.rgba[i + 1] | shot.rgba[i + 2], 0, `${screen}: (${x}, ${y}) outside the box is black`);
-              continue;
+            if (!inside && (shot.rgba[i] | shot.rgba[i + 1] | shot.rgba[i + 2]) !== 0) {
+              assert.fail(`${screen}: (${x}, ${y}) outside the 4:3 box is not black`);
             }
-            const j = 3 * ((y - top) * boxWidth + (x - left));
-            let sharpError = 0;
-            let blurredError = 0;
-            for (let c = 0; c < 3; ++c) {
-              sharpError = Math.max(sharpError, Math.abs(shot.rgba[i + c] - sharp[j + c]));
-              blurredError = Math.max(blurredError, Math.abs(shot.rgba[i + c] - blurred[j + c]));
-            }
-            worst = Math.max(worst, sharpError);
-            if (sharpError > 6) ++offSharp;
-            if (blurredError > 6) ++offBlurred;
           }
         }
-        // Every screen pixel is what the dots give by whole-number enlargement and one smooth
-        // step (within rounding), and that is far from a blur of the dots.
-        assert.equal(offSharp, 0, `${screen}: ${offSharp} pixels differ from the sharp scaling (worst ${worst.toFixed(1)})`);
-        assert.ok(offBlurred > 1000, `${screen}: the blurred picture would differ in only ${offBlurred} pixels`);
+        let bad = [];
+        for (const picture of shown) {
+          bad = unsharpPixels(shot, picture, box);
+          if (bad.length === 0) break;
+        }
+        assert.deepEqual(bad.slice(0, 3), [], `${screen}: ${bad.length} pixels are not the sharp picture's`);
+        // The picture's text is there (a blank box would pass the rule above)...
+        const [first] = shown;
+        assert.ok(first.some((value, i) => i % 4 !== 3 && value !== 0), `${screen}: the picture is black`);
+        // ...and a blurred enlargement would not pass it.
+        const blurred = unsharpPixels(blurredShot(first, box, deviceWidth, deviceHeight), first, box);
+        assert.ok(blurred.length > 1000, `${screen}: a blurred picture breaks the rule in only ${blurred.length} pixels`);
       }
       await closePlayer(page);
     });
