@@ -52,6 +52,11 @@ const server = createServer((request, response) => {
   }
 });
 
+server.once('listening', () => {
+  console.log(`The web player: http://127.0.0.1:${server.address().port}/vgaintro.html`);
+  console.log('Ctrl+C stops the server.');
+});
+
 function listen(port) {
   server.once('error', (error) => {
     if (error.code === 'EADDRINUSE' && port !== 0) {
@@ -61,9 +66,6 @@ function listen(port) {
       process.exit(1);
     }
   });
-  server.listen(port, '127.0.0.1', () => {
-    console.log(`The web player: http://127.0.0.1:${server.address().port}/vgaintro.html`);
-    console.log('Ctrl+C stops the server.');
-  });
+  server.listen(port, '127.0.0.1');
 }
 listen(preferredPort);

@@ -4,7 +4,7 @@
 // the page and the native program.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
@@ -84,18 +84,18 @@ after(async () => {
 });
 
 // A fresh tab with the player loaded and ready; its errors fail the test.
-async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFactor: 1 }, beforePage = null) {
+async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFactor: 1 }, beforePage = null, url = pageUrl) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   // The page is the whole player: it asks for nothing but itself.
   page.on('request', (request) => {
-    const url = request.url();
-    if (url !== pageUrl && !url.startsWith('data:')) errors.push(`requested ${url}`);
+    const asked = request.url();
+    if (asked !== url && !asked.startsWith('data:')) errors.push(`requested ${asked}`);
   });
   await page.setViewport(viewport);
   if (beforePage) await page.evaluateOnNewDocument(beforePage);
-  await page.goto(pageUrl);
+  await page.goto(url);
   await page.evaluate(() => window.vgaintro.ready);
   page.errors = errors;
   return page;
@@ -155,6 +155,27 @@ describe('the file', () => {
       () => performance.getEntriesByName('vgaintro-first-picture')[0].startTime);
     assert.ok(firstPictureMs < 1000, `the first picture came after ${firstPictureMs.toFixed(0)} ms`);
     await closePlayer(page);
+  });
+
+  test('works served by scripts/web.sh\'s server as well as from disk', async () => {
+    const server = spawn(process.execPath, [join(root, 'web/serve.mjs'), join(root, 'build/web'), '0']);
+    try {
+      const url = await new Promise((found, failed) => {
+        let said = '';
+        server.stdout.on('data', (chunk) => {
+          said += chunk;
+          const match = /http:\/\/127\.0\.0\.1:\d+\/vgaintro\.html/.exec(said);
+          if (match) found(match[0]);
+        });
+        server.on('exit', (code) => failed(new Error(`the server exited with ${code}`)));
+      });
+      const page = await openPlayer(undefined, null, url);
+      const shown = await page.evaluate(() => vgaintro.shownPicture().data.some((value) => value !== 0 && value !== 255));
+      assert.ok(shown, 'the start screen is not on the page');
+      await closePlayer(page);
+    } finally {
+      server.kill();
+    }
   });
 });
 
