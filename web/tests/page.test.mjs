@@ -144,7 +144,7 @@ const TO_BASE64 = `(view) => {
 }`;
 
 describe('the file', () => {
-  test('is at most 400 KB (150 KB gzipped) and shows its first picture within a second', async () => {
+  test('is at most 400 KB (150 KB gzipped) and shows its first picture within a second', async (t) => {
     const bytes = readFileSync(join(root, 'build/web/vgaintro.html'));
     assert.ok(bytes.length <= 400 * 1024, `${bytes.length} bytes`);
     const gzipped = gzipSync(bytes, { level: 9 }).length;
@@ -154,6 +154,7 @@ describe('the file', () => {
     const firstPictureMs = await page.evaluate(
       () => performance.getEntriesByName('vgaintro-first-picture')[0].startTime);
     assert.ok(firstPictureMs < 1000, `the first picture came after ${firstPictureMs.toFixed(0)} ms`);
+    t.diagnostic(`${bytes.length} bytes, ${gzipped} gzipped, first picture at ${firstPictureMs.toFixed(0)} ms`);
     await closePlayer(page);
   });
 
@@ -270,6 +271,11 @@ describe('starting and ending', () => {
     const page = await openPlayer();
     await page.mouse.click(640, 480);
     await waitFor(page, () => vgaintro.pass > 30, 3000, 'pass 30');
+    // The page's own key and a modifier alone are not the program's.
+    await page.keyboard.press('F11');
+    await page.keyboard.press('Shift');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => vgaintro.state), 'playing', 'F11 or Shift ended the show');
     await page.keyboard.press('KeyQ');
     await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
     const end = await page.evaluate(
@@ -318,7 +324,7 @@ function recordWorkletSound() {
 }
 
 describe('pacing', () => {
-  test('70.086 passes a second of wall time, the sound with the picture, and a stall skips nothing', async () => {
+  test('70.086 passes a second of wall time, the sound with the picture, and a stall skips nothing', async (t) => {
     const page = await openPlayer(undefined, recordWorkletSound);
     await page.mouse.click(640, 480);
     await waitFor(page, () => vgaintro.pass > 60, 3000, 'pass 60');
@@ -339,6 +345,8 @@ describe('pacing', () => {
     });
     const seconds = (run.end.wall - run.start.wall) / 1000;
     const passes = run.end.pass - run.start.pass;
+    t.diagnostic(`${passes} passes in ${seconds.toFixed(3)} s, the sound at most ` +
+      `${(run.worst * 1000).toFixed(1)} ms from the picture`);
     assert.ok(Math.abs(passes - FRAME_RATE * seconds) <= 5,
       `${passes} passes in ${seconds.toFixed(3)} s (expected ${(FRAME_RATE * seconds).toFixed(1)})`);
     assert.ok(run.worst < 0.040, `the sound was ${(run.worst * 1000).toFixed(1)} ms from the picture`);
