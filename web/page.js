@@ -73,8 +73,6 @@
 
   // 'waiting' (the start screen), 'starting' (the sound being started), 'playing', 'ended'.
   let state = 'waiting';
-  // Pause and step are to come; while paused the loop steps nothing.
-  let paused = false;
   let startKey = null;
   let muted = false;
 
@@ -216,7 +214,7 @@
   // --- the loop ---
 
   function frame() {
-    if ((state === 'playing' || state === 'ended') && !paused) {
+    if (state === 'playing' || state === 'ended') {
       playedSample = playingSample();
       heardSample = Math.max(heardSample, playedSample - outputLatencySamples());
       if (state === 'playing') {
@@ -340,7 +338,9 @@
 
   function onKeyDown(event) {
     if (event.isComposing) return;
-    if (event.code === 'F11') {
+    // F11 and Alt+Enter are the page's, as in the window: full screen.
+    const enter = event.code === 'Enter' || event.code === 'NumpadEnter';
+    if (event.code === 'F11' || (event.altKey && enter)) {
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
       return;
@@ -358,7 +358,7 @@
       return;
     }
     startKey = null;
-    if (state === 'playing' && !paused && live && deliver(event) > 0) {
+    if (state === 'playing' && deliver(event) > 0) {
       event.preventDefault();
       return;
     }

@@ -411,6 +411,11 @@ constexpr StartLine start_lines[] = {
     {13, 25, 0x07, "click or press a key to start"},
 };
 
+// The page numbers the keys as host/key_map.h's Key does (web/page.js, NAMED_KEYS).
+static_assert(static_cast<int>(Key::f1) == 0 && static_cast<int>(Key::home) == 12 &&
+              static_cast<int>(Key::keypad_0) == 22 && static_cast<int>(Key::enter) == 33 &&
+              static_cast<int>(Key::tab) == 37 && static_cast<int>(Key::printable) == 38);
+
 // Modifier bits of live_key, as the page passes them.
 enum Modifier : int { shift = 1, ctrl = 2, alt = 4, left_alt = 8, num_lock = 16 };
 

@@ -271,11 +271,14 @@ describe('starting and ending', () => {
     const page = await openPlayer();
     await page.mouse.click(640, 480);
     await waitFor(page, () => vgaintro.pass > 30, 3000, 'pass 30');
-    // The page's own key and a modifier alone are not the program's.
+    // The page's own keys (full screen) and a modifier alone are not the program's.
     await page.keyboard.press('F11');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
     await page.keyboard.press('Shift');
     await sleep(300);
-    assert.equal(await page.evaluate(() => vgaintro.state), 'playing', 'F11 or Shift ended the show');
+    assert.equal(await page.evaluate(() => vgaintro.state), 'playing', 'F11, Alt+Enter or Shift ended the show');
     await page.keyboard.press('KeyQ');
     await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
     const end = await page.evaluate(
