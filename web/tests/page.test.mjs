@@ -223,6 +223,48 @@ describe('the picture and the sound are the native program\'s', () => {
     await closePlayer(page);
   });
 
+  test('the sound worklet plays what it is given in order, and a stall delays it without a hole', async () => {
+    const page = await openPlayer();
+    // A second of the show's sound in blocks of awkward sizes; the worklet runs out after the
+    // first quarter second and gets the rest while the audio clock is held, 0.5 s in.
+    const sound = Array.from(nativeWav.subarray(100000, 148000));
+    const firstPart = 12000;
+    const stallAt = 188 * 128; // the audio clock stops at a render quantum's boundary
+    const played = fromBase64(await page.evaluate(`(async (sound, firstPart, stallAt) => {
+      const context = new OfflineAudioContext(1, 72000, 48000);
+      const worklet = document.getElementById('sound-worklet').textContent;
+      await context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(worklet));
+      const node = new AudioWorkletNode(context, 'vgaintro-speaker',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+      node.connect(context.destination);
+      const send = (from, to) => {
+        const sizes = [1, 127, 128, 129, 700, 4000];
+        for (let at = from, k = 0; at < to; ++k) {
+          const n = Math.min(sizes[k % sizes.length], to - at);
+          node.port.postMessage(Float32Array.from(sound.slice(at, at + n), (v) => v / 32768));
+          at += n;
+        }
+      };
+      const settle = () => new Promise((done) => setTimeout(done, 100));
+      node.port.postMessage({ reset: 1 });
+      send(0, firstPart);
+      context.suspend(stallAt / 48000).then(async () => {
+        send(firstPart, sound.length);
+        await settle();
+        context.resume();
+      });
+      await settle();
+      const rendered = (await context.startRendering()).getChannelData(0);
+      return (${TO_BASE64})(Int16Array.from(rendered, (v) => Math.round(v * 32768)));
+    })(${JSON.stringify(sound)}, ${firstPart}, ${stallAt})`), Int16Array);
+    const expected = new Int16Array(72000);
+    expected.set(sound.slice(0, firstPart), 0);
+    expected.set(sound.slice(firstPart), stallAt);
+    const differs = expected.findIndex((value, i) => value !== played[i]);
+    assert.equal(differs, -1, `sample ${differs}: ${played[differs]}, expected ${expected[differs]}`);
+    await closePlayer(page);
+  });
+
   test('a scripted key ends the replayed show where the native --key-at does', async () => {
     const page = await openPlayer();
     const result = await page.evaluate(async () => {
