@@ -1,6 +1,6 @@
-// The web player in Debian's Chromium, headless, opened from disk: its pictures and sound
-// against the native program's, the start gate, the end through the program's own path, the
-// pacing, and how the picture sits on the page. scripts/web-page-check.sh runs it after building
+// The web player in Debian's Chromium, headless, opened from disk (and once from its server):
+// its pictures and sound against the native program's, the sound worklet, the start gate, the
+// end through the program's own path, the pacing, and how the picture sits on the page. scripts/web-page-check.sh runs it after building
 // the page and the native program.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
