@@ -282,12 +282,12 @@ class Replay : public MachineObserver {
     if (!span.first_sample) {
       progress_ = run_to_check(from, deadline);
       if (progress_ != Progress::done) return;
-      span.first_sample = samples_before(machine_->pit_clock());
+      span.first_sample = samples_before(check_pit_clock_);
     }
     if (!span.end_sample) {
       progress_ = run_to_check(to, deadline);
       if (progress_ != Progress::done) return;
-      span.end_sample = samples_before(machine_->pit_clock());
+      span.end_sample = samples_before(check_pit_clock_);
     }
     // The speaker's edges are all known up to the latest retrace (or the program's end), so
     // the sound is taken only that far: on to the next retrace until the span is complete.
@@ -313,6 +313,7 @@ class Replay : public MachineObserver {
     if (pass_ == stop_at_) {
       machine.stop();
       at_check_ = true;
+      check_pit_clock_ = machine.pit_clock();
     }
   }
 
@@ -384,6 +385,7 @@ class Replay : public MachineObserver {
   int32_t pass_ = -1;
   int32_t stop_at_ = -2;
   bool at_check_ = false;  // stopped at the status check that begins pass_
+  uint64_t check_pit_clock_ = 0;  // the moment of that status check
   uint64_t known_sound_until_ = 0;  // the PIT clock of the latest retrace
   Progress progress_ = Progress::running;
   std::optional<SoundSpan> sound_span_;

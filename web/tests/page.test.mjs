@@ -25,8 +25,8 @@ const FRAME_RATE = 28322000 / 404100;
 // screen) and a later split frame, scene 2's first, two credits frames 16 apart (one with
 // its blinking cells shown and one with them hidden), the last pass.
 const PICTURE_PASSES = [0, 70, 420, 1260, 1261, 2000, 4261, 4262, 5000, 5016, 7862];
-// A span of the sound in each scene.
-const SOUND_SPANS = [[100, 400], [2000, 2300], [6000, 6300]];
+// A span of the sound in each scene, the last to the status check after the last pass.
+const SOUND_SPANS = [[100, 400], [2000, 2300], [6000, 7863]];
 
 function findOnPath(names) {
   for (const folder of (process.env.PATH || '').split(delimiter)) {
@@ -220,6 +220,7 @@ describe('the picture and the sound are the native program\'s', () => {
       assert.equal(first, -1, `span ${from}-${to}: sample ${first} differs`);
       assert.ok(got.some((value) => value !== 0), `span ${from}-${to} is not silence`);
     }
+    assert.equal(await page.evaluate(async () => (await vgaintro.sound(2000, 2000)).length), 0);
     await closePlayer(page);
   });
 
