@@ -18,7 +18,11 @@ packages=(
   # the Debian package (dpkg-shlibdeps and dpkg-buildflags, file for CPack) and its checks:
   # lintian, the manual page through man, the desktop entry, the bash completion
   dpkg-dev file lintian man-db desktop-file-utils bash-completion
+  # the web player's checks drive Debian's browser
+  chromium
 )
+# npm for the checks' browser driver; a node from elsewhere may bring its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

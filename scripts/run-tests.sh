@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds vgaintro and runs its tests, then the WebAssembly build's check (scripts/web-check.sh)
-# and the Debian package's (scripts/package-check.sh). With --sanitize, under AddressSanitizer
-# and UndefinedBehaviorSanitizer instead; with --clang, built by clang++ (both without the
-# WebAssembly and package checks, which the plain run makes).
+# the web player's checks in Chromium (scripts/web-page-check.sh) and the Debian package's
+# (scripts/package-check.sh). With --sanitize, under AddressSanitizer and UndefinedBehaviorSanitizer
+# instead; with --clang, built by clang++ (both without the WebAssembly, web player and package
+# checks, which the plain run makes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,5 +19,6 @@ cmake --build --preset "$preset"
 ctest --preset "$preset"
 if [ "$preset" = release ]; then
   scripts/web-check.sh
+  scripts/web-page-check.sh
   scripts/package-check.sh
 fi

@@ -1,0 +1,541 @@
+// The web player's page: a host of the machine like the window. Between animation frames it
+// steps the machine (web/player.cpp) up to the moment the audio clock will play about 60 ms
+// from now, hands the sound made on the way to the audio worklet, and shows the newest frame
+// whose moment is being heard. The person's keys go to the program; the page's own controls
+// never reach it. window.vgaintro is the page's API for scripts and tests (README).
+'use strict';
+
+(() => {
+  const WIDTH = 720;
+  const HEIGHT = 400;
+  const SAMPLE_RATE = 48000;
+  // The sound is made this far ahead of what is heard: enough for a frame's burst and the
+  // worklet's quantum, small enough that the picture follows closely (the window's 60 ms).
+  const LEAD_SAMPLES = (SAMPLE_RATE * 60) / 1000;
+  const LAST_PASS = 7862; // passes 0-7862, then one more status check
+  const FINAL_CHECK = LAST_PASS + 1;
+  // The most a picture is enlarged by whole numbers before the smooth step.
+  const MAX_PRESCALE = 8;
+  // When no audio clock runs, the wall clock leads; after a stall longer than this it moves on
+  // from where the show was instead of rushing.
+  const MAX_LAG_SAMPLES = SAMPLE_RATE / 4;
+  // Replays work in slices of real time, leaving the page room to play between them.
+  const REPLAY_SLICE_MS_PLAYING = 8;
+  const REPLAY_SLICE_MS_IDLE = 40;
+  const CONTROLS_HIDE_MS = 2500;
+  const RESUME_WAIT_MS = 500;
+
+  // The key map's keys (host/key_map.h, in its order) by KeyboardEvent.code.
+  const NAMED_KEYS = {
+    F1: 0, F2: 1, F3: 2, F4: 3, F5: 4, F6: 5, F7: 6, F8: 7, F9: 8, F10: 9, F11: 10, F12: 11,
+    Home: 12, ArrowUp: 13, PageUp: 14, ArrowLeft: 15, ArrowRight: 16, End: 17, ArrowDown: 18,
+    PageDown: 19, Insert: 20, Delete: 21,
+    Numpad0: 22, Numpad1: 23, Numpad2: 24, Numpad3: 25, Numpad4: 26, Numpad5: 27, Numpad6: 28,
+    Numpad7: 29, Numpad8: 30, Numpad9: 31, NumpadDecimal: 32,
+    Enter: 33, NumpadEnter: 34, Escape: 35, Backspace: 36, Tab: 37,
+  };
+  const PRINTABLE_KEY = 38;
+  const MODIFIER = { shift: 1, ctrl: 2, alt: 4, leftAlt: 8, numLock: 16 };
+  // The unshifted symbol of a key by its place (the US layout), for Ctrl and Alt with it.
+  const KEY_SYMBOLS = {
+    Minus: '-', Equal: '=', BracketLeft: '[', BracketRight: ']', Backslash: '\\', Semicolon: ';',
+    Quote: "'", Backquote: '`', Comma: ',', Period: '.', Slash: '/', Space: ' ',
+  };
+  const MODIFIER_KEYS = new Set([
+    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock', 'ScrollLock',
+    'Fn', 'FnLock', 'Hyper', 'Super', 'Symbol', 'SymbolLock',
+  ]);
+
+  const stage = document.getElementById('stage');
+  const screen = document.getElementById('screen');
+  const screenContext = screen.getContext('2d', { alpha: false });
+  const controls = document.getElementById('controls');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const muteButton = document.getElementById('mute');
+  const againButton = document.getElementById('again');
+  const clockLabel = document.getElementById('clock');
+  const statusLabel = document.getElementById('status');
+
+  // The picture at one pixel per dot, then enlarged by whole numbers with nearest neighbour.
+  const source = document.createElement('canvas');
+  source.width = WIDTH;
+  source.height = HEIGHT;
+  const sourceContext = source.getContext('2d', { alpha: false });
+  const prescaled = document.createElement('canvas');
+  const prescaledContext = prescaled.getContext('2d', { alpha: false });
+  let shownPicture = null;
+
+  // The machine the person watches, and the one for the replays (made when first needed).
+  let live = null;
+  let replayInstance = null;
+  let replayQueue = Promise.resolve();
+  let keyAtPass = null;
+
+  // 'waiting' (the start screen), 'starting' (the sound being started), 'playing', 'ended'.
+  let state = 'waiting';
+  let startKey = null;
+  let muted = false;
+
+  // The sound: the context, the worklet and what it last said.
+  let audio = null;
+  let audioReady = null;
+  let audioClock = false; // this show follows the audio clock (else the wall clock, silent)
+  let showNumber = 0; // the shows played since the page opened, this one included
+  let sentSamples = 0; // samples of the show handed to the worklet
+  let playedReport = { played: 0, frame: 0 };
+  let playedSample = 0; // the sample the worklet plays now
+  let heardSample = 0; // the sample at the loudspeaker now
+  // The wall clock, when no audio clock runs: sample = (now - wallAnchor) * 48.
+  let wallAnchor = null;
+  let endStatusShown = false;
+
+  // --- drawing ---
+
+  // The largest 4:3 box in the stage, in device pixels, drawn one canvas pixel per screen pixel.
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const stageWidth = Math.round(stage.clientWidth * ratio);
+    const stageHeight = Math.round(stage.clientHeight * ratio);
+    let width = stageWidth;
+    let height = stageHeight;
+    if (stageWidth * 3 > stageHeight * 4) {
+      width = Math.floor((stageHeight * 4) / 3);
+    } else {
+      height = Math.floor((stageWidth * 3) / 4);
+    }
+    width = Math.max(width, 1);
+    height = Math.max(height, 1);
+    const left = Math.floor((stageWidth - width) / 2);
+    const top = Math.floor((stageHeight - height) / 2);
+    screen.width = width;
+    screen.height = height;
+    screen.style.left = `${left / ratio}px`;
+    screen.style.top = `${top / ratio}px`;
+    screen.style.width = `${width / ratio}px`;
+    screen.style.height = `${height / ratio}px`;
+    const sx = Math.min(Math.max(Math.ceil(width / WIDTH), 1), MAX_PRESCALE);
+    const sy = Math.min(Math.max(Math.ceil(height / HEIGHT), 1), MAX_PRESCALE);
+    prescaled.width = WIDTH * sx;
+    prescaled.height = HEIGHT * sy;
+    if (shownPicture) draw(shownPicture);
+  }
+
+  // Sharp at any size: nearest neighbour to whole multiples of each dot, then one smooth step
+  // down to the box, so a dot's edge blends over at most one screen pixel.
+  function draw(picture) {
+    shownPicture = picture;
+    sourceContext.putImageData(picture, 0, 0);
+    prescaledContext.imageSmoothingEnabled = false;
+    prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'low';
+    screenContext.drawImage(prescaled, 0, 0, screen.width, screen.height);
+  }
+
+  // The module's picture() as an ImageData of its own.
+  function pictureOf(module) {
+    const pointer = module._picture();
+    const bytes = module.HEAPU8.slice(pointer, pointer + WIDTH * HEIGHT * 4);
+    return new ImageData(new Uint8ClampedArray(bytes.buffer), WIDTH, HEIGHT);
+  }
+
+  // --- sound ---
+
+  async function setUpAudio() {
+    try {
+      const context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+      // Nothing is heard before the person starts the show.
+      if (context.state === 'running') await context.suspend();
+      const worklet = document.getElementById('sound-worklet').textContent;
+      await context.audioWorklet.addModule(
+        `data:text/javascript;base64,${btoa(unescape(encodeURIComponent(worklet)))}`);
+      const node = new AudioWorkletNode(context, 'vgaintro-speaker', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+      });
+      const gain = context.createGain();
+      gain.gain.value = muted ? 0 : 1;
+      node.connect(gain).connect(context.destination);
+      // What the worklet said of an earlier show is no news.
+      node.port.onmessage = (event) => {
+        if (event.data.show === showNumber) playedReport = event.data;
+      };
+      audio = { context, node, gain };
+    } catch (error) {
+      console.warn(`vgaintro: no sound (${error})`);
+      audio = null;
+    }
+  }
+
+  function audioRunning() {
+    return audio !== null && audio.context.state === 'running';
+  }
+
+  // The show's sample the worklet is playing now: what it has played, carried on by the audio
+  // clock since it said so. Without an audio clock, the wall clock.
+  function playingSample() {
+    let sample;
+    // Once the program has ended and its last sound is played, the wall clock carries on.
+    const drained = live._live_ended() && playedReport.played >= sentSamples;
+    if (audioClock && audioRunning() && !drained) {
+      const frame = audio.context.currentTime * SAMPLE_RATE;
+      sample = playedReport.played + Math.max(0, frame - playedReport.frame);
+      sample = Math.min(sample, sentSamples);
+      wallAnchor = null;
+    } else {
+      const now = performance.now();
+      if (wallAnchor === null) wallAnchor = now - (playedSample * 1000) / SAMPLE_RATE;
+      sample = ((now - wallAnchor) * SAMPLE_RATE) / 1000;
+      if (!live._live_ended() && sample > sentSamples + MAX_LAG_SAMPLES) {
+        wallAnchor = now - (sentSamples * 1000) / SAMPLE_RATE;
+        sample = sentSamples;
+      }
+    }
+    return Math.max(sample, playedSample);
+  }
+
+  // What the output adds after the worklet before a sample reaches the loudspeaker.
+  function outputLatencySamples() {
+    if (!audioClock || !audioRunning()) return 0;
+    const context = audio.context;
+    return (context.outputLatency || context.baseLatency || 0) * SAMPLE_RATE;
+  }
+
+  function sendSound() {
+    const count = live._live_sample_count();
+    sentSamples += count;
+    if (!audioClock || count === 0) return;
+    const pointer = live._live_samples() >> 1;
+    const made = live.HEAP16.subarray(pointer, pointer + count);
+    const samples = new Float32Array(count);
+    for (let i = 0; i < count; ++i) samples[i] = made[i] / 32768;
+    audio.node.port.postMessage(samples, [samples.buffer]);
+  }
+
+  // --- the loop ---
+
+  function frame() {
+    if (state === 'playing' || state === 'ended') {
+      playedSample = playingSample();
+      heardSample = Math.max(heardSample, playedSample - outputLatencySamples());
+      if (state === 'playing') {
+        // The worklet is kept this far ahead of what it plays.
+        live._live_run(playedSample + LEAD_SAMPLES);
+        sendSound();
+      }
+      if (live._live_present(heardSample)) draw(pictureOf(live));
+      if (state === 'playing' && live._live_finished()) showEnd();
+      showClock();
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function showing() {
+    return state === 'playing' || state === 'ended';
+  }
+
+  function showClock() {
+    const pass = showing() ? live._live_pass() : -1;
+    const time = showing() ? live._live_time() : 0;
+    clockLabel.textContent = `pass ${Math.max(pass, 0)} \u00b7 ${time.toFixed(1)} s`;
+  }
+
+  function showEnd() {
+    state = 'ended';
+    const code = live._live_exit_code();
+    statusLabel.textContent = `The program ended with exit code ${code}.`;
+    document.title = 'vgaintro (ended)';
+    if (!endStatusShown) {
+      endStatusShown = true;
+      showControls();
+    }
+  }
+
+  async function start() {
+    if (state !== 'waiting') return;
+    state = 'starting';
+    stage.classList.add('started');
+    stage.focus();
+    await ready;
+    await audioReady;
+    if (audio && audio.context.state !== 'running') {
+      // Without the person's gesture the browser may keep the sound off: then the show plays
+      // silent on the wall clock.
+      const resumed = audio.context.resume().catch((error) => {
+        console.warn(`vgaintro: the sound could not start (${error})`);
+      });
+      await Promise.race([resumed, new Promise((done) => setTimeout(done, RESUME_WAIT_MS))]);
+    }
+    beginShow();
+  }
+
+  function beginShow() {
+    audioClock = audioRunning();
+    ++showNumber;
+    if (audio) audio.node.port.postMessage({ reset: showNumber });
+    sentSamples = 0;
+    playedSample = 0;
+    heardSample = 0;
+    playedReport = { played: 0, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
+    wallAnchor = null;
+    endStatusShown = false;
+    statusLabel.textContent = '';
+    document.title = 'vgaintro';
+    live._set_key_at(keyAtPass === null ? -1 : keyAtPass);
+    live._live_start();
+    state = 'playing';
+    showClock();
+  }
+
+  function playAgain() {
+    if (state === 'waiting' || state === 'starting') {
+      start();
+      return;
+    }
+    beginShow();
+    stage.focus();
+  }
+
+  // --- keys, controls, fullscreen ---
+
+  function modifiersOf(event) {
+    const altGraph = event.getModifierState('AltGraph');
+    let bits = 0;
+    if (event.shiftKey) bits |= MODIFIER.shift;
+    if (event.ctrlKey && !altGraph) bits |= MODIFIER.ctrl;
+    if (event.altKey) bits |= MODIFIER.alt;
+    if (event.altKey && !altGraph) bits |= MODIFIER.leftAlt;
+    if (event.getModifierState('NumLock')) bits |= MODIFIER.numLock;
+    return bits;
+  }
+
+  function unshiftedSymbol(event) {
+    if (/^[a-zA-Z]$/.test(event.key)) return event.key.toLowerCase();
+    const place = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code);
+    if (place) return (place[1] || place[2]).toLowerCase();
+    return KEY_SYMBOLS[event.code] || null;
+  }
+
+  // The characters a DOS keyboard gives for the key go to the program; how many.
+  function deliver(event) {
+    const modifiers = modifiersOf(event);
+    const named = NAMED_KEYS[event.code];
+    if (named !== undefined) return live._live_key(named, 0, modifiers);
+    const withCtrlOrAlt = (modifiers & (MODIFIER.ctrl | MODIFIER.leftAlt)) !== 0;
+    if (!withCtrlOrAlt && [...event.key].length === 1) return typed(event.key);
+    const symbol = unshiftedSymbol(event);
+    if (withCtrlOrAlt && symbol) return live._live_key(PRINTABLE_KEY, symbol.charCodeAt(0), modifiers);
+    return 0;
+  }
+
+  function typed(text) {
+    const length = live.lengthBytesUTF8(text) + 1;
+    const pointer = live._malloc(length);
+    live.stringToUTF8(text, pointer, length);
+    const count = live._live_text(pointer);
+    live._free(pointer);
+    return count;
+  }
+
+  function onKeyDown(event) {
+    if (event.isComposing) return;
+    // F11 and Alt+Enter are the page's, as in the window: full screen.
+    const enter = event.code === 'Enter' || event.code === 'NumpadEnter';
+    if (event.code === 'F11' || (event.altKey && enter)) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    if (state === 'waiting') {
+      if (MODIFIER_KEYS.has(event.key)) return;
+      event.preventDefault();
+      startKey = event.code;
+      start();
+      return;
+    }
+    // The key that started the show is not the program's, nor are its repeats.
+    if (event.repeat && event.code === startKey) {
+      event.preventDefault();
+      return;
+    }
+    startKey = null;
+    if (state === 'playing' && deliver(event) > 0) {
+      event.preventDefault();
+      return;
+    }
+    // The page has nothing to scroll, and focus stays on the player.
+    if (event.key === ' ' || event.code.startsWith('Arrow') || event.code.startsWith('Page') ||
+        event.code === 'Home' || event.code === 'End' || event.code === 'Tab') {
+      event.preventDefault();
+    }
+  }
+
+  function onKeyUp(event) {
+    if (event.code === startKey) startKey = null;
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch((error) => console.warn(`vgaintro: ${error}`));
+    }
+    stage.focus();
+  }
+
+  function setMuted(value) {
+    muted = value;
+    if (audio) audio.gain.gain.value = muted ? 0 : 1;
+    muteButton.textContent = muted ? 'Sound off' : 'Sound on';
+    muteButton.setAttribute('aria-pressed', String(muted));
+  }
+
+  let hideTimer = null;
+  function showControls() {
+    controls.classList.add('visible');
+    clearTimeout(hideTimer);
+    hideTimer = setTimeout(() => controls.classList.remove('visible'), CONTROLS_HIDE_MS);
+  }
+
+  // A control clicked keeps the keyboard with the player: it takes no focus.
+  for (const button of [fullscreenButton, muteButton, againButton]) {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  }
+  fullscreenButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    toggleFullscreen();
+  });
+  muteButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    setMuted(!muted);
+  });
+  againButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    playAgain();
+  });
+  controls.addEventListener('click', (event) => event.stopPropagation());
+  stage.addEventListener('click', () => {
+    if (state === 'waiting') start();
+    stage.focus();
+  });
+  stage.addEventListener('mousemove', () => {
+    if (state !== 'waiting') showControls();
+  });
+  window.addEventListener('keydown', onKeyDown, true);
+  window.addEventListener('keyup', onKeyUp, true);
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', () => {
+    layout();
+    stage.focus();
+  });
+  // A change of the device pixel ratio (zoom, another screen) needs a new layout.
+  (function watchPixelRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      layout();
+      watchPixelRatio();
+    }, { once: true });
+  })();
+
+  // --- replays for the API ---
+
+  function replayModule() {
+    if (!replayInstance) replayInstance = createVgaintroMachine();
+    return replayInstance;
+  }
+
+  // A zero-delay turn of the event loop (a timer would wait at least 4 ms).
+  const turnChannel = new MessageChannel();
+  const turnWaiters = [];
+  turnChannel.port1.onmessage = () => turnWaiters.shift()();
+  function nextTurn() {
+    return new Promise((resolve) => {
+      turnWaiters.push(resolve);
+      turnChannel.port2.postMessage(0);
+    });
+  }
+
+  // One replay at a time, in the order asked, each worked at in slices until done.
+  function replay(step, finish) {
+    const result = replayQueue.then(async () => {
+      const module = await replayModule();
+      module._set_key_at(keyAtPass === null ? -1 : keyAtPass);
+      for (;;) {
+        step(module, state === 'playing' ? REPLAY_SLICE_MS_PLAYING : REPLAY_SLICE_MS_IDLE);
+        const progress = module._replay_progress();
+        if (progress === 1) return finish(module);
+        if (progress < 0) throw new Error('the show ended before that pass (a key ended it)');
+        await nextTurn();
+      }
+    });
+    replayQueue = result.catch(() => {});
+    return result;
+  }
+
+  function checkPass(name, value, last) {
+    if (!Number.isInteger(value) || value < 0 || value > last) {
+      throw new RangeError(`${name} must be a whole number from 0 to ${last}`);
+    }
+  }
+
+  // The 80x25 characters of the screen the person sees (the machine's page 0).
+  function screenText() {
+    if (!live) return [];
+    const pointer = live._live_screen_text();
+    const bytes = live.HEAPU8.subarray(pointer, pointer + 80 * 25);
+    const rows = [];
+    for (let row = 0; row < 25; ++row) {
+      rows.push(String.fromCharCode(...bytes.subarray(row * 80, row * 80 + 80)));
+    }
+    return rows;
+  }
+
+  // --- start-up ---
+
+  const ready = (async () => {
+    layout();
+    audioReady = setUpAudio();
+    live = await createVgaintroMachine();
+    live._start_screen();
+    draw(pictureOf(live));
+    performance.mark('vgaintro-first-picture');
+  })();
+
+  window.vgaintro = {
+    ready,
+    start,
+    get pass() { return showing() ? live._live_pass() : -1; },
+    get time() { return showing() ? live._live_time() : 0; },
+    // The moment of the sound at the loudspeaker now, in seconds since power-on.
+    get soundTime() { return heardSample / SAMPLE_RATE; },
+    get state() { return state; },
+    get exitCode() { return state === 'ended' ? live._live_exit_code() : null; },
+    get audioState() { return audio ? audio.context.state : 'none'; },
+    get muted() { return muted; },
+    set muted(value) { setMuted(Boolean(value)); },
+    picture(pass) {
+      checkPass('pass', pass, LAST_PASS);
+      return replay((module, budget) => module._replay_picture(pass, budget), pictureOf);
+    },
+    sound(fromPass, toPass) {
+      checkPass('fromPass', fromPass, FINAL_CHECK);
+      checkPass('toPass', toPass, FINAL_CHECK);
+      if (toPass < fromPass) throw new RangeError('toPass must not come before fromPass');
+      return replay(
+        (module, budget) => module._replay_sound(fromPass, toPass, budget),
+        (module) => {
+          const pointer = module._replay_samples() >> 1;
+          return module.HEAP16.slice(pointer, pointer + module._replay_sample_count());
+        });
+    },
+    keyAt(pass) {
+      checkPass('pass', pass, FINAL_CHECK);
+      keyAtPass = pass;
+      if (showing()) live._set_key_at(pass);
+    },
+    // What the page shows now, one pixel per dot.
+    shownPicture() { return shownPicture; },
+    screenText,
+  };
+
+  requestAnimationFrame(frame);
+})();

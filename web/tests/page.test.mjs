@@ -1,0 +1,547 @@
+// The web player in Debian's Chromium, headless, opened from disk (and once from its server):
+// its pictures and sound against the native program's, the sound worklet, the start gate, the
+// end through the program's own path, the pacing, and how the picture sits on the page. scripts/web-page-check.sh runs it after building
+// the page and the native program.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
+import { delimiter, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { readPng } from './png.mjs';
+
+const root = resolve(import.meta.dirname ?? new URL('.', import.meta.url).pathname, '../..');
+const pageUrl = pathToFileURL(join(root, 'build/web/vgaintro.html')).href;
+const native = join(root, 'build/release/app/vgaintro');
+const passSamples = join(root, 'build/release/web/pass_samples');
+
+const WIDTH = 720;
+const HEIGHT = 400;
+const FRAME_RATE = 28322000 / 404100;
+// Passes across the three scenes: the first, the logo fading, scene 1's first (the split
+// screen) and a later split frame, scene 2's first, two credits frames 16 apart (one with
+// its blinking cells shown and one with them hidden), the last pass.
+const PICTURE_PASSES = [0, 70, 420, 1260, 1261, 2000, 4261, 4262, 5000, 5016, 7862];
+// A span of the sound in each scene, the last to the status check after the last pass.
+const SOUND_SPANS = [[100, 400], [2000, 2300], [6000, 7863]];
+
+function findOnPath(names) {
+  for (const folder of (process.env.PATH || '').split(delimiter)) {
+    for (const name of names) {
+      const candidate = join(folder, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error(`none of ${names.join(', ')} on PATH`);
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+let browser;
+let profile;
+let work;
+const nativeShots = new Map();
+let nativeWav;
+const spanStarts = new Map();
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'vgaintro-page-'));
+  const shots = PICTURE_PASSES.flatMap((pass) => ['--shot', `${pass}:${join(work, `${pass}.png`)}`]);
+  execFileSync(native, ['--headless', ...shots, '--wav', join(work, 'show.wav')], { stdio: 'ignore' });
+  for (const pass of PICTURE_PASSES) nativeShots.set(pass, readPng(join(work, `${pass}.png`)));
+  nativeWav = wavSamples(readFileSync(join(work, 'show.wav')));
+  const passes = [...new Set(SOUND_SPANS.flat())].map(String);
+  for (const line of execFileSync(passSamples, passes, { encoding: 'utf8' }).trim().split('\n')) {
+    const [pass, sample] = line.split(' ').map(Number);
+    spanStarts.set(pass, sample);
+  }
+
+  profile = mkdtempSync(join(tmpdir(), 'vgaintro-chromium-'));
+  const args = [
+    '--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox cannot start as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({
+    executablePath: findOnPath(['chromium', 'chromium-browser']),
+    headless: true,
+    args,
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  for (const folder of [profile, work]) if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+// A fresh tab with the player loaded and ready; its errors fail the test.
+async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFactor: 1 }, beforePage = null, url = pageUrl) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // The page is the whole player: it asks for nothing but itself.
+  page.on('request', (request) => {
+    const asked = request.url();
+    if (asked !== url && !asked.startsWith('data:')) errors.push(`requested ${asked}`);
+  });
+  await page.setViewport(viewport);
+  if (beforePage) await page.evaluateOnNewDocument(beforePage);
+  await page.goto(url);
+  await page.evaluate(() => window.vgaintro.ready);
+  page.errors = errors;
+  return page;
+}
+
+async function closePlayer(page) {
+  assert.deepEqual(page.errors, [], 'the page threw');
+  await page.close();
+}
+
+async function waitFor(page, predicate, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (await page.evaluate(predicate)) return;
+    await sleep(50);
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+function wavSamples(bytes) {
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data chunk in the WAV file');
+}
+
+function fromBase64(text, Type) {
+  const bytes = Buffer.from(text, 'base64');
+  return new Type(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+}
+
+// In the page: a typed array's bytes as base64, to bring it out whole.
+const TO_BASE64 = `(view) => {
+  const bytes = new Uint8Array(view.buffer, view.byteOffset, view.byteLength);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}`;
+
+describe('the file', () => {
+  test('is at most 400 KB (150 KB gzipped) and shows its first picture within a second', async (t) => {
+    const bytes = readFileSync(join(root, 'build/web/vgaintro.html'));
+    assert.ok(bytes.length <= 400 * 1024, `${bytes.length} bytes`);
+    const gzipped = gzipSync(bytes, { level: 9 }).length;
+    assert.ok(gzipped <= 150 * 1024, `${gzipped} bytes gzipped`);
+    const page = await openPlayer();
+    // The page marks the moment it drew the start screen; the clock counts from the navigation.
+    const firstPictureMs = await page.evaluate(
+      () => performance.getEntriesByName('vgaintro-first-picture')[0].startTime);
+    assert.ok(firstPictureMs < 1000, `the first picture came after ${firstPictureMs.toFixed(0)} ms`);
+    t.diagnostic(`${bytes.length} bytes, ${gzipped} gzipped, first picture at ${firstPictureMs.toFixed(0)} ms`);
+    await closePlayer(page);
+  });
+
+  test('works served by scripts/web.sh\'s server as well as from disk', async () => {
+    const server = spawn(process.execPath, [join(root, 'web/serve.mjs'), join(root, 'build/web'), '0']);
+    try {
+      const url = await new Promise((found, failed) => {
+        let said = '';
+        server.stdout.on('data', (chunk) => {
+          said += chunk;
+          const match = /http:\/\/127\.0\.0\.1:\d+\/vgaintro\.html/.exec(said);
+          if (match) found(match[0]);
+        });
+        server.on('exit', (code) => failed(new Error(`the server exited with ${code}`)));
+      });
+      const page = await openPlayer(undefined, null, url);
+      const shown = await page.evaluate(() => vgaintro.shownPicture().data.some((value) => value !== 0 && value !== 255));
+      assert.ok(shown, 'the start screen is not on the page');
+      await closePlayer(page);
+    } finally {
+      server.kill();
+    }
+  });
+});
+
+describe('the picture and the sound are the native program\'s', () => {
+  test('picture(P) equals the native --shot PNG pixel for pixel', async () => {
+    const page = await openPlayer();
+    for (const pass of PICTURE_PASSES) {
+      const rgba = fromBase64(await page.evaluate(
+        `(async () => (${TO_BASE64})((await vgaintro.picture(${pass})).data))()`), Uint8Array);
+      const expected = nativeShots.get(pass);
+      assert.equal(rgba.length, WIDTH * HEIGHT * 4);
+      assert.equal(expected.width, WIDTH);
+      let differing = 0;
+      let first = -1;
+      for (let i = 0; i < WIDTH * HEIGHT; ++i) {
+        const same = rgba[4 * i] === expected.rgba[4 * i] &&
+          rgba[4 * i + 1] === expected.rgba[4 * i + 1] &&
+          rgba[4 * i + 2] === expected.rgba[4 * i + 2] && rgba[4 * i + 3] === 255;
+        if (!same && differing++ === 0) first = i;
+      }
+      assert.equal(differing, 0,
+        `pass ${pass}: ${differing} pixels differ, the first at (${first % WIDTH}, ${Math.floor(first / WIDTH)})`);
+    }
+    // A pass out of range is refused at once.
+    for (const bad of [-1, 7863, 1.5, '7']) {
+      assert.equal(await page.evaluate(`(() => { try { vgaintro.picture(${JSON.stringify(bad)}); return 'taken'; }
+        catch (e) { return e.name; } })()`), 'RangeError', `picture(${JSON.stringify(bad)})`);
+    }
+    await closePlayer(page);
+  });
+
+  test('sound(a, b) equals the native WAV\'s samples for a span in each scene', async () => {
+    const page = await openPlayer();
+    for (const [from, to] of SOUND_SPANS) {
+      const got = fromBase64(await page.evaluate(
+        `(async () => (${TO_BASE64})(await vgaintro.sound(${from}, ${to})))()`), Int16Array);
+      const expected = nativeWav.subarray(spanStarts.get(from), spanStarts.get(to));
+      assert.ok(expected.length > 4 * 48000, `span ${from}-${to} is ${expected.length} samples`);
+      assert.equal(got.length, expected.length, `span ${from}-${to}: the number of samples`);
+      const first = got.findIndex((value, i) => value !== expected[i]);
+      assert.equal(first, -1, `span ${from}-${to}: sample ${first} differs`);
+      assert.ok(got.some((value) => value !== 0), `span ${from}-${to} is not silence`);
+    }
+    assert.equal(await page.evaluate(async () => (await vgaintro.sound(2000, 2000)).length), 0);
+    await closePlayer(page);
+  });
+
+  test('the sound worklet plays what it is given in order, and a stall delays it without a hole', async () => {
+    const page = await openPlayer();
+    // A second of the show's sound in blocks of awkward sizes; the worklet runs out after the
+    // first quarter second and gets the rest while the audio clock is held, 0.5 s in.
+    const sound = Array.from(nativeWav.subarray(100000, 148000));
+    const firstPart = 12000;
+    const stallAt = 188 * 128; // the audio clock stops at a render quantum's boundary
+    const played = fromBase64(await page.evaluate(`(async (sound, firstPart, stallAt) => {
+      const context = new OfflineAudioContext(1, 72000, 48000);
+      const worklet = document.getElementById('sound-worklet').textContent;
+      await context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(worklet));
+      const node = new AudioWorkletNode(context, 'vgaintro-speaker',
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+      node.connect(context.destination);
+      const send = (from, to) => {
+        const sizes = [1, 127, 128, 129, 700, 4000];
+        for (let at = from, k = 0; at < to; ++k) {
+          const n = Math.min(sizes[k % sizes.length], to - at);
+          node.port.postMessage(Float32Array.from(sound.slice(at, at + n), (v) => v / 32768));
+          at += n;
+        }
+      };
+      const settle = () => new Promise((done) => setTimeout(done, 100));
+      node.port.postMessage({ reset: 1 });
+      send(0, firstPart);
+      context.suspend(stallAt / 48000).then(async () => {
+        send(firstPart, sound.length);
+        await settle();
+        context.resume();
+      });
+      await settle();
+      const rendered = (await context.startRendering()).getChannelData(0);
+      return (${TO_BASE64})(Int16Array.from(rendered, (v) => Math.round(v * 32768)));
+    })(${JSON.stringify(sound)}, ${firstPart}, ${stallAt})`), Int16Array);
+    const expected = new Int16Array(72000);
+    expected.set(sound.slice(0, firstPart), 0);
+    expected.set(sound.slice(firstPart), stallAt);
+    const differs = expected.findIndex((value, i) => value !== played[i]);
+    assert.equal(differs, -1, `sample ${differs}: ${played[differs]}, expected ${expected[differs]}`);
+    await closePlayer(page);
+  });
+
+  test('a scripted key ends the replayed show where the native --key-at does', async () => {
+    const page = await openPlayer();
+    const result = await page.evaluate(async () => {
+      vgaintro.keyAt(300);
+      const before = await vgaintro.picture(298);
+      const refused = await vgaintro.picture(300).then(() => 'a picture', (e) => e.message);
+      return { before: before.width, refused };
+    });
+    assert.equal(result.before, WIDTH);
+    assert.match(result.refused, /ended/);
+    await closePlayer(page);
+  });
+});
+
+describe('starting and ending', () => {
+  test('nothing runs or sounds before a gesture; a click starts the show and is not the program\'s', async () => {
+    const page = await openPlayer();
+    const status = () => page.evaluate(() => ({
+      state: vgaintro.state, audio: vgaintro.audioState, pass: vgaintro.pass, time: vgaintro.time,
+    }));
+    assert.deepEqual(await status(), { state: 'waiting', audio: 'suspended', pass: -1, time: 0 });
+    await sleep(500);
+    assert.deepEqual(await status(), { state: 'waiting', audio: 'suspended', pass: -1, time: 0 });
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.state === 'playing' && vgaintro.audioState === 'running',
+      2000, 'the show to start');
+    await sleep(1000);
+    const playing = await status();
+    assert.equal(playing.state, 'playing', 'the click did not end the show');
+    assert.ok(playing.pass > 40, `pass ${playing.pass} after a second`);
+    await closePlayer(page);
+  });
+
+  test('a key on the start screen starts the show without reaching the program', async () => {
+    const page = await openPlayer();
+    await page.keyboard.press('KeyX');
+    await waitFor(page, () => vgaintro.state === 'playing', 2000, 'the show to start');
+    await sleep(1000);
+    const status = await page.evaluate(() => ({ state: vgaintro.state, pass: vgaintro.pass }));
+    assert.equal(status.state, 'playing');
+    assert.ok(status.pass > 40, `pass ${status.pass} after a second`);
+    await closePlayer(page);
+  });
+
+  test('a key after the start ends the show through the program: the farewell on the screen, exit code 0', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 30, 3000, 'pass 30');
+    // The page's own keys (full screen) and a modifier alone are not the program's.
+    await page.keyboard.press('F11');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.keyboard.press('Shift');
+    await sleep(300);
+    assert.equal(await page.evaluate(() => vgaintro.state), 'playing', 'F11, Alt+Enter or Shift ended the show');
+    await page.keyboard.press('KeyQ');
+    await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
+    const end = await page.evaluate(
+      `(() => ({ exitCode: vgaintro.exitCode, status: document.getElementById('status').textContent,
+         text: vgaintro.screenText(), picture: (${TO_BASE64})(vgaintro.shownPicture().data) }))()`);
+    assert.equal(end.exitCode, 0);
+    assert.match(end.status, /ended with exit code 0/);
+    const lines = end.text.map((row) => row.trimEnd());
+    assert.deepEqual(lines.slice(0, 7), [
+      '', 'Thank you for watching the dance.',
+      'We\'ll deduct $25 from your account automatically.', 'Please come again!', '', 'C:\\>', '',
+    ]);
+    // On the picture: light grey on black, ink in exactly the cells that hold a character
+    // (and the cursor's, after the prompt).
+    const rgba = fromBase64(end.picture, Uint8Array);
+    for (let row = 0; row < 25; ++row) {
+      for (let column = 0; column < 80; ++column) {
+        let ink = 0;
+        for (let y = row * 16; y < row * 16 + 16; ++y) {
+          for (let x = column * 9; x < column * 9 + 9; ++x) {
+            const i = 4 * (y * WIDTH + x);
+            const colour = `${rgba[i]},${rgba[i + 1]},${rgba[i + 2]}`;
+            if (colour === '170,170,170') ++ink;
+            else assert.equal(colour, '0,0,0', `cell ${row},${column}`);
+          }
+        }
+        const cursor = row === 5 && column === 4;
+        if (!cursor) assert.equal(ink > 0, end.text[row][column] !== ' ', `cell ${row},${column}`);
+      }
+    }
+    await closePlayer(page);
+  });
+});
+
+// Before the page's own script: a copy of every block of samples the page hands to its sound
+// worklet, as the 16-bit values they were made from.
+function recordWorkletSound() {
+  window.soundToWorklet = [];
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (message, ...rest) {
+    if (message instanceof Float32Array) {
+      window.soundToWorklet.push(Int16Array.from(message, (value) => Math.round(value * 32768)));
+    }
+    return post.call(this, message, ...rest);
+  };
+}
+
+describe('pacing', () => {
+  test('70.086 passes a second of wall time, the sound with the picture, and a stall skips nothing', async (t) => {
+    const page = await openPlayer(undefined, recordWorkletSound);
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 60, 3000, 'pass 60');
+    const run = await page.evaluate(async () => {
+      const start = { pass: vgaintro.pass, wall: performance.now() };
+      let worst = 0;
+      while (performance.now() - start.wall < 5000) {
+        await new Promise((done) => requestAnimationFrame(done));
+        worst = Math.max(worst, Math.abs(vgaintro.soundTime - vgaintro.time));
+      }
+      const end = { pass: vgaintro.pass, wall: performance.now() };
+      // The tab stalls for 400 ms: afterwards the show goes on from where it was.
+      const stallStart = { pass: vgaintro.pass, wall: performance.now() };
+      while (performance.now() - stallStart.wall < 400) { /* a stalled tab */ }
+      await new Promise((done) => setTimeout(done, 1000));
+      const stallEnd = { pass: vgaintro.pass, wall: performance.now(), gap: Math.abs(vgaintro.soundTime - vgaintro.time) };
+      return { start, end, worst, stallStart, stallEnd };
+    });
+    const seconds = (run.end.wall - run.start.wall) / 1000;
+    const passes = run.end.pass - run.start.pass;
+    t.diagnostic(`${passes} passes in ${seconds.toFixed(3)} s, the sound at most ` +
+      `${(run.worst * 1000).toFixed(1)} ms from the picture`);
+    assert.ok(Math.abs(passes - FRAME_RATE * seconds) <= 5,
+      `${passes} passes in ${seconds.toFixed(3)} s (expected ${(FRAME_RATE * seconds).toFixed(1)})`);
+    assert.ok(run.worst < 0.040, `the sound was ${(run.worst * 1000).toFixed(1)} ms from the picture`);
+    // Over the stall and the second after it only about a second of the show has played.
+    const afterStall = run.stallEnd.pass - run.stallStart.pass;
+    const playingSeconds = (run.stallEnd.wall - run.stallStart.wall) / 1000 - 0.4;
+    assert.ok(Math.abs(afterStall - FRAME_RATE * playingSeconds) <= 10,
+      `${afterStall} passes over a 400 ms stall and ${playingSeconds.toFixed(2)} s of play`);
+    assert.ok(run.stallEnd.gap < 0.040, `after the stall the sound was ${run.stallEnd.gap} s off`);
+    // What the worklet was given is the show's sound from power-on, sample for sample.
+    const played = fromBase64(await page.evaluate(`(() => {
+      const blocks = window.soundToWorklet;
+      const all = new Int16Array(blocks.reduce((sum, block) => sum + block.length, 0));
+      let at = 0;
+      for (const block of blocks) { all.set(block, at); at += block.length; }
+      return (${TO_BASE64})(all);
+    })()`), Int16Array);
+    assert.ok(played.length > 6 * 48000, `only ${played.length} samples were played`);
+    const differs = played.findIndex((value, i) => value !== nativeWav[i]);
+    assert.equal(differs, -1, `the live sound's sample ${differs} differs from the native WAV's`);
+    await closePlayer(page);
+  });
+});
+
+// How far a screenshot of the box (width x height device pixels, at left, top) is from the
+// picture enlarged sharply: each dot by whole numbers with nearest neighbour to at least the
+// box, then one smooth step down to it. A screen pixel that falls inside one enlarged dot must
+// be that dot's colour; one that straddles the edge of enlarged dots may only be a blend of
+// those dots' colours (the browser's weights are its own). Returns the pixels that break that.
+function unsharpPixels(shot, picture, box) {
+  const { width, height, left, top } = box;
+  const sx = Math.min(Math.max(Math.ceil(width / WIDTH), 1), 8);
+  const sy = Math.min(Math.max(Math.ceil(height / HEIGHT), 1), 8);
+  // The dots under a screen pixel's smooth-step footprint along one axis.
+  const dots = (to, size, dotCount, scale) => {
+    const centre = ((to + 0.5) * dotCount * scale) / size - 0.5;
+    const clamp = (v) => Math.floor(Math.min(Math.max(v, 0), dotCount * scale - 1) / scale);
+    return [clamp(Math.floor(centre)), clamp(Math.floor(centre) + 1)];
+  };
+  const bad = [];
+  for (let y = 0; y < height; ++y) {
+    const [y0, y1] = dots(y, height, HEIGHT, sy);
+    for (let x = 0; x < width; ++x) {
+      const [x0, x1] = dots(x, width, WIDTH, sx);
+      const i = 4 * ((y + top) * shot.width + x + left);
+      for (let c = 0; c < 3; ++c) {
+        const under = [picture[4 * (y0 * WIDTH + x0) + c], picture[4 * (y0 * WIDTH + x1) + c],
+          picture[4 * (y1 * WIDTH + x0) + c], picture[4 * (y1 * WIDTH + x1) + c]];
+        const value = shot.rgba[i + c];
+        if (value < Math.min(...under) - 2 || value > Math.max(...under) + 2) {
+          bad.push({ x: x + left, y: y + top, value, under });
+          break;
+        }
+      }
+    }
+  }
+  return bad;
+}
+
+// The picture at one bilinear step straight from the dots, as a blurring page would show it.
+function blurredShot(picture, box, shotWidth, shotHeight) {
+  const rgba = new Uint8Array(shotWidth * shotHeight * 4);
+  for (let y = 0; y < box.height; ++y) {
+    const cy = Math.min(Math.max(((y + 0.5) * HEIGHT) / box.height - 0.5, 0), HEIGHT - 1);
+    const y0 = Math.floor(cy);
+    const y1 = Math.min(y0 + 1, HEIGHT - 1);
+    for (let x = 0; x < box.width; ++x) {
+      const cx = Math.min(Math.max(((x + 0.5) * WIDTH) / box.width - 0.5, 0), WIDTH - 1);
+      const x0 = Math.floor(cx);
+      const x1 = Math.min(x0 + 1, WIDTH - 1);
+      const at = (px, py, c) => picture[4 * (py * WIDTH + px) + c];
+      for (let c = 0; c < 3; ++c) {
+        const top = at(x0, y0, c) * (1 - (cx - x0)) + at(x1, y0, c) * (cx - x0);
+        const bottom = at(x0, y1, c) * (1 - (cx - x0)) + at(x1, y1, c) * (cx - x0);
+        rgba[4 * ((y + box.top) * shotWidth + x + box.left) + c] =
+          Math.round(top * (1 - (cy - y0)) + bottom * (cy - y0));
+      }
+    }
+  }
+  return { width: shotWidth, height: shotHeight, rgba };
+}
+
+describe('the picture on the page', () => {
+  const views = [
+    { width: 1280, height: 960, deviceScaleFactor: 1 },
+    { width: 1920, height: 1080, deviceScaleFactor: 1 },
+    { width: 960, height: 540, deviceScaleFactor: 2 },
+  ];
+  for (const view of views) {
+    test(`at ${view.width} x ${view.height} (device pixel ratio ${view.deviceScaleFactor}) it fills a 4:3 box, sharp, on black`, async () => {
+      const page = await openPlayer(view);
+      const deviceWidth = view.width * view.deviceScaleFactor;
+      const deviceHeight = view.height * view.deviceScaleFactor;
+      let boxWidth = deviceWidth;
+      let boxHeight = deviceHeight;
+      if (deviceWidth * 3 > deviceHeight * 4) boxWidth = Math.floor((deviceHeight * 4) / 3);
+      else boxHeight = Math.floor((deviceWidth * 3) / 4);
+      const box = {
+        width: boxWidth, height: boxHeight,
+        left: Math.floor((deviceWidth - boxWidth) / 2), top: Math.floor((deviceHeight - boxHeight) / 2),
+      };
+      for (const screen of ['the start screen', 'the farewell']) {
+        if (screen === 'the farewell') {
+          await page.evaluate(() => { vgaintro.keyAt(5); vgaintro.start(); });
+          await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
+          // The controls show for a moment at the end; then only the picture is there.
+          await sleep(3200);
+        }
+        // The prompt's cursor blinks: the screenshot shows one of the pictures the page showed
+        // while it was taken.
+        await page.evaluate(() => {
+          window.shownWhileShot = [vgaintro.shownPicture()];
+          window.watchShown = () => {
+            if (!window.shownWhileShot.includes(vgaintro.shownPicture())) {
+              window.shownWhileShot.push(vgaintro.shownPicture());
+            }
+            if (window.watchShown) requestAnimationFrame(window.watchShown);
+          };
+          requestAnimationFrame(window.watchShown);
+        });
+        const shot = readPng(await page.screenshot({ type: 'png' }));
+        const shown = (await page.evaluate(`(() => { window.watchShown = null;
+          return window.shownWhileShot.map((picture) => (${TO_BASE64})(picture.data)); })()`))
+          .map((text) => fromBase64(text, Uint8Array));
+        assert.equal(shot.width, deviceWidth);
+        assert.equal(shot.height, deviceHeight);
+        for (let y = 0; y < deviceHeight; ++y) {
+          for (let x = 0; x < deviceWidth; ++x) {
+            const inside = x >= box.left && x < box.left + box.width && y >= box.top && y < box.top + box.height;
+            const i = 4 * (y * deviceWidth + x);
+            if (!inside && (shot.rgba[i] | shot.rgba[i + 1] | shot.rgba[i + 2]) !== 0) {
+              assert.fail(`${screen}: (${x}, ${y}) outside the 4:3 box is not black`);
+            }
+          }
+        }
+        let bad = [];
+        for (const picture of shown) {
+          bad = unsharpPixels(shot, picture, box);
+          if (bad.length === 0) break;
+        }
+        assert.deepEqual(bad.slice(0, 3), [], `${screen}: ${bad.length} pixels are not the sharp picture's`);
+        // The picture's text is there (a blank box would pass the rule above)...
+        const [first] = shown;
+        assert.ok(first.some((value, i) => i % 4 !== 3 && value !== 0), `${screen}: the picture is black`);
+        // ...and a blurred enlargement would not pass it.
+        const blurred = unsharpPixels(blurredShot(first, box, deviceWidth, deviceHeight), first, box);
+        assert.ok(blurred.length > 1000, `${screen}: a blurred picture breaks the rule in only ${blurred.length} pixels`);
+      }
+      await closePlayer(page);
+    });
+  }
+});
