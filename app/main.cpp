@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "host/headless.h"
 #include "host/recorder.h"
+#include "host/replay.h"
 #include "host/show_script.h"
 #include "host/sound_file.h"
 #include "host/standard_output.h"
@@ -32,21 +33,26 @@ int fail(const std::string& error) {
 // front-end: the script of --shot and --key-at, the --trace and the --wav.
 struct Run {
   Machine machine;
+  // Where the sound's synthesiser stands when the run begins (at --start-at, having heard every
+  // edge of the passes run unseen).
+  SpeakerSynth sound_from;
   std::unique_ptr<ShowScript> script;
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<SoundFile> sound;
 
-  // Everything is attached after power-on: the trace and the sound begin with the program's own
-  // start-up.
+  // Everything is attached after power-on, so that the trace and the sound begin with the
+  // program's own start-up; or, with --start-at P, at the status check that begins pass P,
+  // after the passes before it ran unseen and unheard.
   bool open(const Options& options, std::string& error) {
     load_intro(machine);
+    if (options.start_at_pass > 0) sound_from = replay_to_pass(machine, options.start_at_pass);
     script = std::make_unique<ShowScript>(machine, options.shots, options.key_at_pass);
     if (options.trace_path) {
       trace = TraceWriter::open(machine, *options.trace_path, error);
       if (!trace) return false;
     }
     if (options.wav_path) {
-      sound = SoundFile::open(machine, *options.wav_path, error);
+      sound = SoundFile::open(machine, *options.wav_path, error, sound_from);
       if (!sound) return false;
     }
     return true;
@@ -79,7 +85,9 @@ int run_headless(Run& run) {
 int run_recorder(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Recorder> recorder =
-      Recorder::open(run.machine, RecorderOptions{*options.record, options.scale, options.lossless ? VideoEncoding::lossless : options.encoding, options.fps}, error);
+      Recorder::open(run.machine, RecorderOptions{*options.record, options.scale,
+                      options.lossless ? VideoEncoding::lossless : options.encoding, options.fps,
+                      run.sound_from}, error);
   if (!recorder) return fail(error);
   const StandardOutput output(run.machine);
   run_flat_out(run.machine);
@@ -99,7 +107,7 @@ int run_terminal(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<TerminalPlayer> player = TerminalPlayer::open(live_options(options), error);
   if (!player) return fail(error);
-  player->play(run.machine);
+  player->play(run.machine, run.sound_from);
   return run.finish({});
 }
 
@@ -110,7 +118,7 @@ int run_window_or_terminal(const Options& options, Run& run) {
   const std::unique_ptr<Window> window = Window::open(live_options(options), error);
   if (window) {
     const StandardOutput output(run.machine);
-    window->play(run.machine);
+    window->play(run.machine, run.sound_from);
     return run.finish({});
   }
   if (options.front_end == FrontEnd::window) return fail(error);

@@ -223,6 +223,23 @@ constexpr OptionRow option_rows[] = {
            if (!o.key_at_pass) error = number_error(row, value);
            return o.key_at_pass.has_value();
          }},
+    {.name = "--start-at",
+     .value = "P",
+     .group = OptionGroup::timing,
+     .description = "begin at pass P (0 to 7862): passes 0 to P-1 run unseen and unheard, then "
+                    "the run goes on exactly as a whole show does from there (the pictures, "
+                    "the sound, the trace from pass P); `--shot` and `--key-at` must not be "
+                    "before P",
+     .completion = ValueCompletion::pass,
+     .lowest = 0,
+     .highest = last_pass,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           const std::optional<int32_t> pass = parse_whole_number(value, row.lowest, row.highest);
+           if (!pass) error = number_error(row, value);
+           o.start_at_pass = pass.value_or(0);
+           return pass.has_value();
+         }},
     // --- other ---
     {.name = "--export-assets",
      .value = "DIR",
@@ -299,6 +316,19 @@ bool check_uses(const Options& options, const std::vector<const OptionRow*>& giv
                 ? "--scale is for the window and video recordings only (a WAV has no picture)"
                 : "--scale is for the window and video recordings only (PNG frames are the "
                   "720 x 400 dots, one pixel each)";
+    return false;
+  }
+  // What comes before the start is never seen: a picture or a key there cannot be.
+  for (const ShotRequest& shot : options.shots) {
+    if (shot.pass < options.start_at_pass) {
+      error = "--shot " + std::to_string(shot.pass) + " is before --start-at " +
+              std::to_string(options.start_at_pass) + ": that pass is run unseen";
+      return false;
+    }
+  }
+  if (options.key_at_pass && *options.key_at_pass < options.start_at_pass) {
+    error = "--key-at " + std::to_string(*options.key_at_pass) + " is before --start-at " +
+            std::to_string(options.start_at_pass) + ": the show would have ended unseen";
     return false;
   }
   const bool video = options.record && options.record->kind == RecordKind::video;

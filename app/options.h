@@ -25,6 +25,7 @@ struct Options {
   FrontEnd front_end = FrontEnd::automatic;
   std::vector<ShotRequest> shots;
   std::optional<int32_t> key_at_pass;
+  int32_t start_at_pass = 0;  // --start-at: the passes before it run unseen
   std::optional<std::string> export_assets_folder;
   std::optional<RecordTarget> record;
   bool mute = false;

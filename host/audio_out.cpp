@@ -81,8 +81,8 @@ LiveSound::LiveSound(bool mute) {
   }
 }
 
-void LiveSound::attach(Machine& machine) {
-  if (device_) feed_ = std::make_unique<SpeakerFeed>(machine);
+void LiveSound::attach(Machine& machine, const SpeakerSynth& from) {
+  if (device_) feed_ = std::make_unique<SpeakerFeed>(machine, from);
 }
 
 void LiveSound::play_until(uint64_t pit_clock) {

@@ -51,8 +51,8 @@ class AudioDevice {
 class LiveSound {
  public:
   explicit LiveSound(bool mute);
-  // Listens to `machine`'s speaker; before the program runs.
-  void attach(Machine& machine);
+  // Listens to `machine`'s speaker, the synthesiser going on from `from`.
+  void attach(Machine& machine, const SpeakerSynth& from);
   // At a frame's real moment: the samples up to `pit_clock` go to the device.
   void play_until(uint64_t pit_clock);
   // How long after the machine makes a moment it is heard: the picture waits as long.

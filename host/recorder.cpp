@@ -227,7 +227,9 @@ uint64_t source_frame_at_rate(uint64_t k, int fps) {
 // --- the recorder ---
 
 Recorder::Recorder(Machine& machine, const RecorderOptions& options)
-    : machine_(machine), options_(options), feed_(std::make_unique<SpeakerFeed>(machine)) {
+    : machine_(machine),
+      options_(options),
+      feed_(std::make_unique<SpeakerFeed>(machine, options.sound_from)) {
   machine.attach(*this, {.frames = true, .pictures = options.target.kind != RecordKind::wav});
 }
 
@@ -469,7 +471,8 @@ void Recorder::on_frame(const RetraceFrame& frame) {
     sound_started_ = true;
     if (options_.target.kind == RecordKind::video) {
       // The video starts at this frame's moment; so does its sound.
-      samples_to_skip_ = frame.time / (units_per_second / SpeakerSynth::sample_rate_hz);
+      samples_to_skip_ =
+          frame.time / (units_per_second / SpeakerSynth::sample_rate_hz) - feed_->samples_rendered();
     }
   }
   take_sound(frame.time / units_per_pit_clock);

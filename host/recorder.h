@@ -76,6 +76,7 @@ struct RecorderOptions {
   int scale = 0;
   VideoEncoding encoding = VideoEncoding::standard;
   int fps = 0;  // 0: the machine's own rate
+  SpeakerSynth sound_from;  // where the sound's synthesiser stands when the recording begins
 };
 
 // Watches a machine from its construction: the pictures at every retrace and the speaker.

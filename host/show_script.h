@@ -48,7 +48,7 @@ class ShowScript : public MachineObserver {
 // The show's passes as a host tells them apart, and a step to the start of one.
 class PassCounter : public MachineObserver {
  public:
-  explicit PassCounter(Machine& machine) : machine_(machine) {
+  explicit PassCounter(Machine& machine) : machine_(machine), pass_(machine.pass()) {
     machine.attach(*this, {.status_checks = true});
   }
   ~PassCounter() { machine_.detach(*this); }
@@ -67,7 +67,8 @@ class PassCounter : public MachineObserver {
   }
 
   void on_status_check(Machine& machine) override {
-    if (++pass_ == stop_at_) machine.stop();
+    pass_ = machine.pass();
+    if (pass_ == stop_at_) machine.stop();
   }
 
  private:

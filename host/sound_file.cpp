@@ -7,14 +7,14 @@ constexpr size_t write_chunk_samples = 1 << 15;
 }  // namespace
 
 std::unique_ptr<SoundFile> SoundFile::open(Machine& machine, const std::string& path,
-                                           std::string& error) {
+                                           std::string& error, const SpeakerSynth& from) {
   std::optional<WavWriter> writer = WavWriter::open(path, error);
   if (!writer) return nullptr;
-  return std::unique_ptr<SoundFile>(new SoundFile(machine, std::move(*writer)));
+  return std::unique_ptr<SoundFile>(new SoundFile(machine, std::move(*writer), from));
 }
 
-SoundFile::SoundFile(Machine& machine, WavWriter writer)
-    : machine_(machine), writer_(std::move(writer)) {
+SoundFile::SoundFile(Machine& machine, WavWriter writer, const SpeakerSynth& from)
+    : machine_(machine), writer_(std::move(writer)), synth_(from) {
   machine.attach(*this, {.speaker = true});
 }
 

@@ -1,5 +1,6 @@
 // The speaker's sound of a run as a WAV file (--wav FILE): 48 kHz, 16-bit, mono, from the moment
-// it is attached (at power-on, before the program runs) to the end of the program, in step with
+// it is attached (at power-on, before the program runs, or where --start-at begins) to the end
+// of the program, in step with
 // virtual time (sample n is the sound at n / 48000 s). It listens to the speaker beside whatever
 // front-end watches, renders as the edges come, and streams to the file, which appears only when
 // complete.
@@ -17,8 +18,10 @@
 class SoundFile : public MachineObserver {
  public:
   // Creates the temporary file; nothing, with one line in `error`, on failure.
+  // The synthesiser goes on from `from`: the file begins at the sample it stands at.
   static std::unique_ptr<SoundFile> open(Machine& machine, const std::string& path,
-                                         std::string& error);
+                                         std::string& error,
+                                         const SpeakerSynth& from = SpeakerSynth());
   ~SoundFile();
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
@@ -29,7 +32,7 @@ class SoundFile : public MachineObserver {
   void on_speaker(uint64_t pit_clock, bool on) override;
 
  private:
-  SoundFile(Machine& machine, WavWriter writer);
+  SoundFile(Machine& machine, WavWriter writer, const SpeakerSynth& from);
 
   Machine& machine_;
   WavWriter writer_;

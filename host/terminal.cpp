@@ -395,9 +395,9 @@ TerminalPlayer::~TerminalPlayer() {
   if (session_) session_->restore();
 }
 
-void TerminalPlayer::play(Machine& machine) {
+void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from) {
   machine.attach(*this, {.frames = true, .console = true});
-  sound_.attach(machine);
+  sound_.attach(machine, sound_from);
   play_live(machine, *this, sound_);
   machine.detach(*this);
   sound_.drain();

@@ -123,8 +123,9 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   TerminalPlayer& operator=(const TerminalPlayer&) = delete;
 
   // Plays the show on `machine` to its end; then lets the sound play out, puts the terminal
-  // back and writes the program's text to standard output.
-  void play(Machine& machine);
+  // back and writes the program's text to standard output. The sound's synthesiser goes on from
+  // `sound_from`.
+  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth());
 
   void on_frame(const RetraceFrame& frame) override;
   void on_console_output(std::string_view text) override;

@@ -63,7 +63,7 @@ std::unique_ptr<TraceWriter> TraceWriter::open(Machine& machine, const std::stri
 }
 
 TraceWriter::TraceWriter(Machine& machine, AtomicFile file)
-    : machine_(machine), file_(std::move(file)) {
+    : machine_(machine), file_(std::move(file)), pass_(machine.pass()) {
   machine.attach(*this, {.ports = true, .status_checks = true});
 }
 
@@ -72,8 +72,7 @@ TraceWriter::~TraceWriter() {
 }
 
 void TraceWriter::on_status_check(Machine& machine) {
-  (void)machine;
-  ++pass_;
+  pass_ = machine.pass();
 }
 
 void TraceWriter::on_port_access(const PortAccess& access) {

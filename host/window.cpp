@@ -321,9 +321,10 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::play(Machine& machine) {
+void Window::play(Machine& machine, const SpeakerSynth& sound_from) {
+  pass_ = machine.pass();
   machine.attach(*this, {.pictures = true, .status_checks = true});
-  sound_.attach(machine);
+  sound_.attach(machine, sound_from);
   play_live(machine, *this, sound_);
   machine.detach(*this);
   if (const std::optional<Shown> last = delayed_.take_last()) show(last->frame, last->pass);
@@ -359,7 +360,7 @@ void Window::on_frame(const RetraceFrame& frame) {
 
 void Window::on_status_check(Machine& machine) {
   (void)machine;
-  ++pass_;
+  pass_ = machine.pass();
 }
 
 void Window::present(MachineTime due, std::chrono::nanoseconds lag) {

@@ -87,8 +87,8 @@ class Window : public MachineObserver, public LiveFrontEnd {
   ~Window();
 
   // Plays the show on `machine` to its end: the pictures, the sound, the keys; then shows the
-  // last picture and lets the sound play out.
-  void play(Machine& machine);
+  // last picture and lets the sound play out. The sound's synthesiser goes on from `sound_from`.
+  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth());
   // What the window shows now, drawn again and read back from the renderer.
   WindowPresenter::Capture capture_window();
 

@@ -106,6 +106,11 @@ void Machine::attach(MachineObserver& observer, Subscription s) {
 }
 
 void Machine::detach(MachineObserver& observer) {
+  // A listener of the speaker leaves having heard every edge up to now, so that one attached
+  // from now on goes on from the drive it was left at.
+  if (speaker_.listened() && std::ranges::find(speaker_observers_, &observer) != speaker_observers_.end()) {
+    speaker_.catch_up(now_);
+  }
   std::erase(frame_observers_, &observer);
   std::erase(picture_observers_, &observer);
   if (std::erase(speaker_observers_, &observer) > 0 && speaker_observers_.empty()) {
@@ -401,6 +406,7 @@ BiosRegisters Machine::video_bios(BiosRegisters registers) {
 bool Machine::dos_key_waiting() {
   boundary();
   now_ += service_call_units;
+  ++status_checks_;
   for (MachineObserver* o : status_check_observers_) o->on_status_check(*this);
   // A step to this check returns before it answers: a key pushed then is seen here.
   if (stepping_ && (stop_requested_ || stop_at_status_check_)) suspend(StepEnd::reached);

@@ -71,6 +71,9 @@ class Machine {
   int exit_code() const { return exit_code_; }
   // The program is in INT 21h 08h with no key: virtual time stands still until one comes.
   bool waiting_for_key() const { return waiting_for_key_; }
+  // The pass the show is in: each begins with a console status check (INT 21h 0Bh), counted
+  // before the observers are told of it; -1 before the first.
+  int32_t pass() const { return status_checks_ - 1; }
 
   // --- the keyboard (standard input) ---
   void push_key(uint8_t character) { dos_.push_key(character); }
@@ -191,6 +194,7 @@ class Machine {
   MachineTime deadline_ = 0;
   bool stop_at_frame_ = false;
   bool stop_at_status_check_ = false;
+  int32_t status_checks_ = 0;
   bool stop_requested_ = false;
   StepEnd step_end_ = StepEnd::reached;
   bool waiting_for_key_ = false;

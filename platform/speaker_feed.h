@@ -10,8 +10,10 @@
 
 class SpeakerFeed : public MachineObserver {
  public:
-  // Listens to `machine`'s speaker until destroyed.
-  explicit SpeakerFeed(Machine& machine) : machine_(machine) {
+  // Listens to `machine`'s speaker until destroyed, its synthesiser going on from `from` (a
+  // fresh one at power-on; one that has heard every edge so far for a run that starts later).
+  explicit SpeakerFeed(Machine& machine, const SpeakerSynth& from = SpeakerSynth())
+      : machine_(machine), synth_(from) {
     machine.attach(*this, {.speaker = true});
   }
   ~SpeakerFeed() { machine_.detach(*this); }
@@ -24,6 +26,7 @@ class SpeakerFeed : public MachineObserver {
     synth_.render_until(pit_clock, out);
   }
   uint64_t samples_rendered() const { return synth_.samples_rendered(); }
+  const SpeakerSynth& synth() const { return synth_; }
 
   void on_speaker(uint64_t pit_clock, bool on) override { synth_.set_level(pit_clock, on ? 1 : 0); }
 

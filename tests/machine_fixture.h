@@ -62,7 +62,7 @@ class StatusChecks : public MachineObserver {
   ~StatusChecks() { machine_.detach(*this); }
   StatusChecks(const StatusChecks&) = delete;
   StatusChecks& operator=(const StatusChecks&) = delete;
-  void on_status_check(Machine& machine) override { watch_(machine, ++pass_); }
+  void on_status_check(Machine& machine) override { watch_(machine, pass_ = machine.pass()); }
   int32_t pass() const { return pass_; }
 
  private:

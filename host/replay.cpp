@@ -1,0 +1,43 @@
+#include "host/replay.h"
+
+#include <vector>
+
+namespace {
+
+// A synthesiser that hears the speaker and throws its samples away: rendered up to each edge as
+// it comes (never past an edge still to be told), so that its state is a whole run's.
+class UnheardSpeaker : public MachineObserver {
+ public:
+  explicit UnheardSpeaker(Machine& machine) : machine_(machine) {
+    machine.attach(*this, {.speaker = true});
+  }
+  UnheardSpeaker(const UnheardSpeaker&) = delete;
+  UnheardSpeaker& operator=(const UnheardSpeaker&) = delete;
+
+  void on_speaker(uint64_t pit_clock, bool on) override {
+    synth_.render_until(pit_clock, unheard_);
+    unheard_.clear();
+    synth_.set_level(pit_clock, on ? 1 : 0);
+  }
+
+  // Stops listening (every edge up to now is told first) and renders up to now.
+  SpeakerSynth finish() {
+    machine_.detach(*this);
+    synth_.render_until(machine_.pit_clock(), unheard_);
+    return synth_;
+  }
+
+ private:
+  Machine& machine_;
+  SpeakerSynth synth_;
+  std::vector<int16_t> unheard_;
+};
+
+}  // namespace
+
+SpeakerSynth replay_to_pass(Machine& machine, int32_t pass) {
+  UnheardSpeaker speaker(machine);
+  while (machine.pass() < pass && machine.run_to_status_check() == Machine::StepEnd::reached) {
+  }
+  return speaker.finish();
+}

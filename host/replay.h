@@ -1,0 +1,15 @@
+// Any moment of the show at once. The show is a pure function of the pass and the key script,
+// so a moment is reached exactly by replaying from power-on, unseen and unheard: no picture is
+// composed and no read of the retrace poll is told, so the machine passes through the polling in
+// closed form (the whole show in a few tens of milliseconds).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+#include "platform/speaker_synth.h"
+
+// Runs `machine` (the program loaded, nothing run yet, nothing watching) to the status check
+// that begins `pass`, and returns before it answers. Returns a synthesiser that has heard every
+// edge of the speaker so far: sound made from it goes on as in a whole run, without a click.
+SpeakerSynth replay_to_pass(Machine& machine, int32_t pass);
