@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/loader.h"
+#include "host/replay.h"
 #include "host/show_script.h"
 #include "platform/composer.h"
 #include "platform/fiber.h"
@@ -151,6 +152,18 @@ void BM_WholeShowHeadless(benchmark::State& st) {
   st.counters["show_s"] = 7863 / (28322000.0 / 404100.0);
 }
 
+// Seeking: a fresh machine replayed unseen to pass P, its synthesiser hearing every edge, as
+// --start-at and a step back do. 7862 is the last pass; 5561 is one back from the middle of the
+// credits scene (4262 to 7862).
+void BM_ReplayToPass(benchmark::State& st) {
+  const auto pass = static_cast<int32_t>(st.range(0));
+  for (auto _ : st) {
+    Machine machine;
+    load_intro(machine);
+    benchmark::DoNotOptimize(replay_to_pass(machine, pass));
+  }
+}
+
 // The same with a picture composed at every retrace.
 void BM_WholeShowComposed(benchmark::State& st) {
   for (auto _ : st) {
@@ -177,3 +190,4 @@ BENCHMARK(BM_FiberSwitchRoundTrip);
 BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeShowHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeShowComposed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplayToPass)->Arg(7862)->Arg(5561)->Unit(benchmark::kMillisecond)->Iterations(5);
