@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -154,9 +157,20 @@ void load_row(const DisplayState& s, const uint8_t* text_memory, uint32_t row_st
 constexpr size_t run_dots = cells_per_line * cell_dots;
 constexpr size_t run_stride = run_dots + 7;  // room for the last cell's sixteen-byte store
 
-// One line's 720 dots from a run, `shift` dots in.
+// One line's 720 dots from a run, `shift` dots in: sixteen at a time, unaligned, which any
+// x86-64 does at full speed (the compiler's own copy of this fixed size is `rep movsq`, which
+// from an odd address takes several times as long).
 void copy_line(uint8_t* to, const uint8_t* run, int shift) {
-  std::memcpy(to, run + shift, frame_width);
+  static_assert(frame_width % 16 == 0);
+  const uint8_t* from = run + shift;
+#if defined(__SSE2__)
+  for (int i = 0; i < frame_width; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+#else
+  std::memcpy(to, from, frame_width);
+#endif
 }
 
 // Glyph lines `first` to `first + count - 1` of the row's cells, each into its run (run_stride
@@ -285,6 +299,7 @@ uint32_t row_slot(uint32_t start) {
 struct RowRuns {
   uint32_t key = 0;       // the row's start and colour rules (run_key)
   uint32_t rendered = 0;  // bit g: glyph line g's run is drawn
+  uint64_t id = 0;        // new each time the runs are begun afresh
   std::vector<uint8_t> dots;
 
   uint8_t* run(uint32_t glyph_line) {
@@ -311,6 +326,15 @@ struct FrameComposer::Memory {
   std::vector<RowRuns> runs;
   std::vector<std::pair<uint32_t, int>> previous_runs, current_runs;
   std::vector<int> spare_runs;
+  uint64_t runs_begun = 0;
+  // What each line of the picture holds: a glyph line of a drawn row, at a shift (id 0: none).
+  struct Line {
+    uint64_t runs_id = 0;
+    uint32_t glyph_line = 0;
+    int shift = 0;
+    bool operator==(const Line&) const = default;
+  };
+  Line lines[frame_height];
 };
 
 FrameComposer::FrameComposer() : memory_(std::make_unique<Memory>()) {}
@@ -322,7 +346,10 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
   m.picture.palette = s.palette;
   if (!s.display_enabled) {
     ++m.pictures_composed;  // no row is looked at: the next picture draws every row afresh
-    if (!(m.have_previous && m.previous_blank)) m.picture.pixels.fill(0);
+    if (!(m.have_previous && m.previous_blank)) {
+      m.picture.pixels.fill(0);
+      for (Memory::Line& line : m.lines) line = {};
+    }
     m.have_previous = m.previous_blank = true;
     for (const auto& [key, index] : m.previous_runs) m.spare_runs.push_back(index);
     m.previous_runs.clear();
@@ -381,6 +408,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       m.spare_runs.pop_back();
       m.runs[span_runs[i]].key = key;
       m.runs[span_runs[i]].rendered = 0;
+      m.runs[span_runs[i]].id = ++m.runs_begun;
     }
     m.current_runs.emplace_back(key, span_runs[i]);
   }
@@ -405,7 +433,11 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       runs.rendered |= wanted;
       lines_composed_ += static_cast<int>(span.lines);
     }
+    // A line that already holds this glyph line of these runs at this shift stays.
     for (uint32_t n = 0; n < span.lines; ++n) {
+      const Memory::Line line{runs.id, span.first_glyph + n, span.shift};
+      if (m.lines[span.first_y + n] == line) continue;
+      m.lines[span.first_y + n] = line;
       copy_line(&m.picture.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
                 runs.run(span.first_glyph + n), span.shift);
     }
