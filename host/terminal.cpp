@@ -84,11 +84,15 @@ extern "C" void stop_with_the_terminal_put_back(int) {
   struct sigaction ours {};
   sigaction(SIGTSTP, &stop, &ours);
   raise(SIGTSTP);
-  // SIGTSTP is held while its handler runs: letting it through stops the process here.
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  // SIGTSTP is held while its handler runs: letting it through stops the process here. SIGTTOU
+  // is held too, so that putting the terminal back is done even when the shell has already taken
+  // it (its job stopped as a whole); taking it back is not, so a process sent on in the
+  // background stops again until it is brought to the foreground.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGTTOU);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (active_session != nullptr) active_session->take_back();
   errno = saved_errno;
@@ -385,6 +389,7 @@ TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<Termi
   struct sigaction stop {};
   stop.sa_handler = stop_with_the_terminal_put_back;
   sigemptyset(&stop.sa_mask);
+  sigaddset(&stop.sa_mask, SIGTTOU);
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTSTP, &stop, nullptr);
 }

@@ -348,7 +348,8 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
       pid = trimmed(shell_output("pgrep -s " + session + " -x vgaintro"));
     }
     ASSERT_FALSE(pid.empty()) << c.name;
-    const std::string pgid = trimmed(shell_output("ps -o pgid= -p " + pid));
+    std::string pgid = trimmed(shell_output("ps -o pgid= -p " + pid));
+    pgid.erase(0, pgid.find_first_not_of(' '));
     const auto command = [&](std::string text) {
       const auto replace = [&](const std::string& name, const std::string& value) {
         if (const size_t at = text.find(name); at != std::string::npos) {
@@ -449,6 +450,13 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
     }
     const ssize_t n = read(master, buffer.data(), buffer.size());
     if (n > 0) run.bytes += static_cast<size_t>(n);
+    // The program has ended once its last bytes fit in the pseudo-terminal's buffer (a second
+    // or two of the link): the rest is read after.
+    int status = 0;
+    if (run.exit_code < 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
     if (n < 0 && errno != EINTR && errno != EAGAIN) break;  // EIO: the program has closed its side
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
       kill(pid, SIGKILL);
@@ -456,9 +464,10 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (run.exit_code < 0 && waitpid(pid, &status, 0) == pid) {
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
   close(master);
   return run;
 }
@@ -479,9 +488,8 @@ size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
 
 TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
   // A key at pass 2000 ends the show 28.5 s in, the last 10 s in the scroller, which in
-  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long (the
-  // pseudo-terminal's own buffer, a second or two of it, is all it may fall behind), and the
-  // link carries half of the bytes or fewer: frames were left out, not slowed down.
+  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long, and the link
+  // carries half of the bytes or fewer: frames were left out, not slowed down.
   const PtyRun slow = run_in_pty({"--key-at", "2000"}, 10000);
   EXPECT_EQ(slow.exit_code, 0);
   EXPECT_NEAR(slow.seconds, 2000 / 70.086, 2000 / 70.086 * 0.04);
