@@ -75,8 +75,8 @@ std::multiset<std::string> packages_installed(const std::string& arguments, int&
 }
 
 TEST(InstallDepsScript, TheTestsPackagesOnlyForTheTestsAndEachPackageOnce) {
-  const std::set<std::string> test_only = {"libgtest-dev", "libbenchmark-dev", "clang", "xvfb",
-                                           "xdotool",      "tmux",             "sox",   "emscripten"};
+  const std::set<std::string> test_only = {
+      "libgtest-dev", "libbenchmark-dev", "clang", "xvfb", "xdotool", "tmux", "sox", "emscripten"};
   struct Case {
     const char* arguments;
     bool with_tests;

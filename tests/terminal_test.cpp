@@ -2,9 +2,8 @@
 // and the program in a tmux pane: its picture, the keys that end it, the terminal put back.
 #include "host/terminal.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -325,9 +324,9 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
   if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
     const char* name;
-    std::string stop;      // a kill, to PID or to the job's process group PGID
-    std::string go_on;     // a kill, or keys typed into the job's shell
-    bool shell_saw_stop;   // the job's shell took the terminal meanwhile
+    std::string stop;     // a kill, to PID or to the job's process group PGID
+    std::string go_on;    // a kill, or keys typed into the job's shell
+    bool shell_saw_stop;  // the job's shell took the terminal meanwhile
   };
   const Case cases[] = {
       {"kill -TSTP and -CONT from another shell", "kill -TSTP PID", "kill -CONT PID", false},
@@ -445,7 +444,9 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
       std::this_thread::sleep_until(next_read);
       next_read += slice;
     } else {
-      struct pollfd p {master, POLLIN, 0};
+      struct pollfd p {
+        master, POLLIN, 0
+      };
       poll(&p, 1, 1000);
     }
     const ssize_t n = read(master, buffer.data(), buffer.size());
