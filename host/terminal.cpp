@@ -58,6 +58,33 @@ void append_cursor_move(std::string& out, int row, int column) {
 constexpr std::string_view enter_screen = "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
 constexpr std::string_view leave_screen = "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
 
+// `text` in lines of at most `width` characters, broken at spaces where it can be.
+std::vector<std::string> wrapped(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  const size_t room = static_cast<size_t>(std::max(1, width));
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > room) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    // A word longer than a line is cut where the line ends.
+    while (line.size() > room) {
+      lines.push_back(line.substr(0, room));
+      line.erase(0, room);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // The terminal changed size: noted by the signal handler, acted on at the next frame.
 volatile std::sig_atomic_t terminal_resized = 0;
 extern "C" void note_resize(int) {
@@ -173,8 +200,14 @@ void TerminalCanvas::resize(int columns, int rows) {
   rows_ = rows;
   const bool fits = columns >= screen_columns && rows >= screen_rows;
   visible_columns_ = std::min(columns, screen_columns);
-  // A terminal too small keeps its last line for saying so.
-  visible_rows_ = fits ? screen_rows : std::max(0, std::min(rows - 1, screen_rows));
+  // A terminal too small keeps its last lines for saying so.
+  notice_.clear();
+  if (!fits) {
+    notice_ = wrapped("vgaintro needs 80x25 (this is " + std::to_string(columns) + "x" +
+                          std::to_string(rows) + ")",
+                      columns);
+  }
+  visible_rows_ = std::max(0, std::min(rows - static_cast<int>(notice_.size()), screen_rows));
   origin_column_ = fits ? (columns - screen_columns) / 2 : 0;
   origin_row_ = fits ? (rows - screen_rows) / 2 : 0;
   redraw_all_ = true;
@@ -233,14 +266,11 @@ std::string TerminalCanvas::update(const CellView& view) {
     out += "\x1B[0m\x1B[2J";
     pen_foreground_.reset();
     pen_background_.reset();
-    if (visible_rows_ < screen_rows || visible_columns_ < screen_columns) {
-      if (rows_ > 0) {
-        const std::string message = "vgaintro: the terminal is " + std::to_string(columns_) + "x" +
-                                    std::to_string(rows_) +
-                                    ", the show needs 80x25: showing its top left part";
-        append_cursor_move(out, rows_ - 1, 0);
-        out += message.substr(0, static_cast<size_t>(std::max(0, columns_ - 1)));
-      }
+    // The notice on the last lines, as many of them as there are.
+    const int first = std::max(0, rows_ - static_cast<int>(notice_.size()));
+    for (int line = first; line < rows_; ++line) {
+      append_cursor_move(out, line, 0);
+      out += notice_[static_cast<size_t>(line - first)];
     }
   }
   for (int row = 0; row < visible_rows_; ++row) {

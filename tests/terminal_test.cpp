@@ -135,10 +135,37 @@ TEST(TerminalCanvas, LargerTerminalCentresSmallerOneClipsAndSaysSo) {
   EXPECT_EQ(canvas.visible_columns(), 60);
   EXPECT_EQ(canvas.visible_rows(), 19);
   const std::string bytes = canvas.update(blank_view());
-  EXPECT_NE(bytes.find("\x1B[20;1Hvgaintro: the terminal is 60x20, the show needs 80x25"),
-            std::string::npos);
+  EXPECT_NE(bytes.find("\x1B[20;1Hvgaintro needs 80x25 (this is 60x20)"), std::string::npos);
   EXPECT_EQ(bytes.find(";61H"), std::string::npos);         // nothing past the last column
   EXPECT_EQ(bytes.find("\x1B[20;1H "), std::string::npos);  // the message's line is its own
+}
+
+TEST(TerminalCanvas, TheSmallTerminalNoticeIsWholeAtAnyWidth) {
+  // The notice's lines, as a terminal of each width shows them: never cut, one line down to 40
+  // columns (a phone's terminal), wrapped below that.
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {79, 25, {"vgaintro needs 80x25 (this is 79x25)"}},
+      {40, 12, {"vgaintro needs 80x25 (this is 40x12)"}},
+      {100, 24, {"vgaintro needs 80x25 (this is 100x24)"}},
+      {20, 10, {"vgaintro needs 80x25", "(this is 20x10)"}},
+      {12, 10, {"vgaintro", "needs 80x25", "(this is", "12x10)"}},
+      {6, 10, {"vgaint", "ro", "needs", "80x25", "(this", "is", "6x10)"}},
+  };
+  for (const Case& c : cases) {
+    TerminalCanvas canvas(ColourMode::ansi16, c.columns, c.rows);
+    const std::string bytes = canvas.update(blank_view());
+    const int first = c.rows - static_cast<int>(c.lines.size());
+    EXPECT_EQ(canvas.visible_rows(), std::min(first, 25)) << c.columns << "x" << c.rows;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string at = "\x1B[" + std::to_string(first + 1 + static_cast<int>(i)) + ";1H";
+      EXPECT_NE(bytes.find(at + c.lines[i]), std::string::npos)
+          << c.columns << "x" << c.rows << ": line " << i << " '" << c.lines[i] << "'";
+    }
+  }
 }
 
 // --- under tmux ---
