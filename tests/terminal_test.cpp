@@ -313,6 +313,7 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
       {"SIGTERM", "TERM"},
       {"SIGINT", "INT"},
       {"SIGHUP", "HUP"},
+      {"SIGQUIT", "QUIT"},
   };
   for (const Case& c : cases) {
     const std::filesystem::path folder = scratch_folder("way-out");
