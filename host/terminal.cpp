@@ -58,6 +58,33 @@ void append_cursor_move(std::string& out, int row, int column) {
 constexpr std::string_view enter_screen = "\x1B[?1049h\x1B[?25l\x1B[?7l\x1B[0m\x1B[2J";
 constexpr std::string_view leave_screen = "\x1B[0m\x1B[?7h\x1B[?25h\x1B[?1049l";
 
+// `text` in lines of at most `width` characters, broken at spaces where it can be.
+std::vector<std::string> wrapped(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  const size_t room = static_cast<size_t>(std::max(1, width));
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > room) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    // A word longer than a line is cut where the line ends.
+    while (line.size() > room) {
+      lines.push_back(line.substr(0, room));
+      line.erase(0, room);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 // The terminal changed size: noted by the signal handler, acted on at the next frame.
 volatile std::sig_atomic_t terminal_resized = 0;
 extern "C" void note_resize(int) {
@@ -84,11 +111,15 @@ extern "C" void stop_with_the_terminal_put_back(int) {
   struct sigaction ours {};
   sigaction(SIGTSTP, &stop, &ours);
   raise(SIGTSTP);
-  // SIGTSTP is held while its handler runs: letting it through stops the process here.
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  // SIGTSTP is held while its handler runs: letting it through stops the process here. SIGTTOU
+  // is held too, so that putting the terminal back is done even when the shell has already taken
+  // it (its job stopped as a whole); taking it back is not, so a process sent on in the
+  // background stops again until it is brought to the foreground.
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGTTOU);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (active_session != nullptr) active_session->take_back();
   errno = saved_errno;
@@ -169,8 +200,14 @@ void TerminalCanvas::resize(int columns, int rows) {
   rows_ = rows;
   const bool fits = columns >= screen_columns && rows >= screen_rows;
   visible_columns_ = std::min(columns, screen_columns);
-  // A terminal too small keeps its last line for saying so.
-  visible_rows_ = fits ? screen_rows : std::max(0, std::min(rows - 1, screen_rows));
+  // A terminal too small keeps its last lines for saying so.
+  notice_.clear();
+  if (!fits) {
+    notice_ = wrapped("vgaintro needs 80x25 (this is " + std::to_string(columns) + "x" +
+                          std::to_string(rows) + ")",
+                      columns);
+  }
+  visible_rows_ = std::max(0, std::min(rows - static_cast<int>(notice_.size()), screen_rows));
   origin_column_ = fits ? (columns - screen_columns) / 2 : 0;
   origin_row_ = fits ? (rows - screen_rows) / 2 : 0;
   redraw_all_ = true;
@@ -229,14 +266,11 @@ std::string TerminalCanvas::update(const CellView& view) {
     out += "\x1B[0m\x1B[2J";
     pen_foreground_.reset();
     pen_background_.reset();
-    if (visible_rows_ < screen_rows || visible_columns_ < screen_columns) {
-      if (rows_ > 0) {
-        const std::string message = "vgaintro: the terminal is " + std::to_string(columns_) + "x" +
-                                    std::to_string(rows_) +
-                                    ", the show needs 80x25: showing its top left part";
-        append_cursor_move(out, rows_ - 1, 0);
-        out += message.substr(0, static_cast<size_t>(std::max(0, columns_ - 1)));
-      }
+    // The notice on the last lines, as many of them as there are.
+    const int first = std::max(0, rows_ - static_cast<int>(notice_.size()));
+    for (int line = first; line < rows_; ++line) {
+      append_cursor_move(out, line, 0);
+      out += notice_[static_cast<size_t>(line - first)];
     }
   }
   for (int row = 0; row < visible_rows_; ++row) {
@@ -385,6 +419,7 @@ TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<Termi
   struct sigaction stop {};
   stop.sa_handler = stop_with_the_terminal_put_back;
   sigemptyset(&stop.sa_mask);
+  sigaddset(&stop.sa_mask, SIGTTOU);
   stop.sa_flags = SA_RESTART;
   sigaction(SIGTSTP, &stop, nullptr);
 }

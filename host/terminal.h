@@ -53,7 +53,8 @@ class TerminalCanvas {
   // The bytes that bring the terminal from the last update to `view`.
   std::string update(const CellView& view);
 
-  // Where the 80 x 25 screen sits on the terminal, and how much of it is visible.
+  // Where the 80 x 25 screen sits on the terminal, and how much of it is visible. A terminal
+  // too small shows the top left part and says so on its last lines, wrapped to its width.
   int origin_column() const { return origin_column_; }
   int origin_row() const { return origin_row_; }
   int visible_columns() const { return visible_columns_; }
@@ -77,6 +78,7 @@ class TerminalCanvas {
   int visible_columns_ = 0;
   int visible_rows_ = 0;
   bool redraw_all_ = true;
+  std::vector<std::string> notice_;  // said on the last lines of a terminal too small
   std::array<Shown, screen_columns * screen_rows> shown_{};
   std::optional<uint32_t> pen_foreground_;
   std::optional<uint32_t> pen_background_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/key_map.h"
 #include "host/png_writer.h"
@@ -151,17 +152,69 @@ PictureRect picture_rect(int output_width, int output_height) {
   return r;
 }
 
-void initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height) {
-  if (scale > 0) {
+bool initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height) {
+  const int room_height = std::min(screen_height - window_frame_allowance,
+                                   (screen_width - window_frame_allowance) * 3 / 4);
+  if (scale > 0 && shown_height * scale <= room_height) {
     width = shown_width * scale;
     height = shown_height * scale;
-    return;
+    return true;
   }
-  height = std::min(default_height, screen_height - window_frame_allowance);
-  height = std::min(height, (screen_width - window_frame_allowance) * 3 / 4);
+  height = scale > 0 ? room_height : std::min(default_height, room_height);
   height = std::max(height, shown_height / 2) & ~3;
   width = height * 4 / 3;
+  return scale == 0;
 }
+
+namespace {
+// What is shown of a display variable: printable ASCII as it is, anything else as '?'.
+std::string shown_variable(const char* value) {
+  std::string shown = value;
+  for (char& c : shown) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return shown;
+}
+}  // namespace
+
+std::string no_display_reason(const std::vector<VideoDriverError>& tried, const char* display,
+                              const char* wayland_display) {
+  std::string reason = "no display found (";
+  for (size_t i = 0; i < tried.size(); ++i) {
+    if (i > 0) reason += "; ";
+    reason += tried[i].driver + ": " + tried[i].error;
+  }
+  if (!tried.empty()) reason += "; ";
+  const bool has_display = display != nullptr && *display != '\0';
+  const bool has_wayland = wayland_display != nullptr && *wayland_display != '\0';
+  if (!has_display && !has_wayland) {
+    reason += "DISPLAY and WAYLAND_DISPLAY are not set";
+  } else {
+    if (has_display) reason += "DISPLAY is " + shown_variable(display);
+    if (has_display && has_wayland) reason += ", ";
+    if (has_wayland) reason += "WAYLAND_DISPLAY is " + shown_variable(wayland_display);
+  }
+  return reason + ")";
+}
+
+namespace {
+// Each of SDL's video drivers that would show a window, tried by name for what it says.
+std::vector<VideoDriverError> try_each_video_driver() {
+  std::vector<VideoDriverError> tried;
+  const QuietStandardError quiet;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string driver = SDL_GetVideoDriver(i);
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+    SDL_ClearError();
+    if (SDL_VideoInit(driver.c_str()) == 0) {
+      SDL_VideoQuit();
+      continue;
+    }
+    tried.push_back({driver, SDL_GetError()});
+  }
+  return tried;
+}
+}  // namespace
 
 // --- the presenter ---
 
@@ -281,17 +334,19 @@ std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& er
     const QuietStandardError quiet;
     initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
-  if (!initialised || SDL_GetNumVideoDisplays() < 1) {
-    error = std::string("no display found (") + SDL_GetError() + ")";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
-  }
   // SDL falls back to drawing into memory when nothing else works: that is no display, unless
   // the person asked for that driver by name.
-  const std::string driver = SDL_GetCurrentVideoDriver();
-  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    error = "no display found (no X11 or Wayland display; DISPLAY is not set)";
+  const char* driver = initialised ? SDL_GetCurrentVideoDriver() : nullptr;
+  const bool in_memory =
+      driver != nullptr &&
+      (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+      std::getenv("SDL_VIDEODRIVER") == nullptr;
+  if (!initialised || in_memory || SDL_GetNumVideoDisplays() < 1) {
+    const std::string sdl_error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::vector<VideoDriverError> tried = try_each_video_driver();
+    if (tried.empty() && !in_memory) tried.push_back({"SDL", sdl_error});
+    error = no_display_reason(tried, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     return nullptr;
   }
   SDL_Rect usable{0, 0, default_width + window_frame_allowance,
@@ -299,7 +354,14 @@ std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& er
   SDL_GetDisplayUsableBounds(0, &usable);
   int width = 0;
   int height = 0;
-  initial_window_size(options.scale, usable.w, usable.h, width, height);
+  if (!initial_window_size(options.scale, usable.w, usable.h, width, height)) {
+    std::fprintf(stderr,
+                 "vgaintro: --scale %d (%d x %d) does not fit the usable screen (%d x %d) with the "
+                 "window's title bar: "
+                 "the window is %d x %d\n",
+                 options.scale, shown_width * options.scale, shown_height * options.scale, usable.w,
+                 usable.h, width, height);
+  }
   std::unique_ptr<WindowPresenter> presenter =
       WindowPresenter::open(width, height, options.fullscreen, error);
   if (!presenter) {

@@ -37,8 +37,18 @@ struct PictureRect {
 PictureRect picture_rect(int output_width, int output_height);
 
 // The window's first size: 720N x 540N for --scale N, else the largest 4:3 size up to
-// 1280 x 960 that fits the usable screen.
-void initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height);
+// 1280 x 960 that fits the usable screen. A scale too large for the screen is brought down to
+// the largest 4:3 size that fits it, and then the result is false.
+bool initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height);
+
+// Why there is no display, in SDL's words: each video driver it tried and what it said, and the
+// display variables as they are set (or that neither is).
+struct VideoDriverError {
+  std::string driver;
+  std::string error;
+};
+std::string no_display_reason(const std::vector<VideoDriverError>& tried, const char* display,
+                              const char* wayland_display);
 
 // The SDL window, its renderer and the scaling. Needs SDL's video initialised.
 class WindowPresenter {

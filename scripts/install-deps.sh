@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages vgaintro needs to build, run and test. Quick when they are there.
+# Installs the Debian packages vgaintro needs to build and run; with --tests, also those that
+# only the tests, the sanitizer and clang builds, the benchmarks and the WebAssembly check need.
+# Quick when they are there.
 set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ pkg-config
   # libraries (valgrind for its header, with which the program's own stack is announced)
   zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev libboost-context-dev valgrind
-  # tests and benchmarks; emscripten and node for the WebAssembly build's check
-  libgtest-dev libbenchmark-dev emscripten nodejs
   # the VGA font (default8x16.psf.gz)
   console-data
-  # recorder, and the front-end checks
-  ffmpeg xvfb xdotool tmux sox procps time
+  # the recorder
+  ffmpeg
+)
+test_packages=(
+  # the clang build and its sanitizers
+  clang libclang-rt-14-dev
+  # tests and benchmarks; emscripten and node for the WebAssembly build's check
+  libgtest-dev libbenchmark-dev emscripten nodejs
+  # the front-end checks: a display, its keys, terminals, the sound's measure
+  xvfb xdotool tmux sox
   # the terminal tests find the program's pid with pgrep; GNU time for the CPU figures
   procps time
   # the Debian package (dpkg-shlibdeps and dpkg-buildflags, file for CPack) and its checks:
@@ -24,6 +32,12 @@ packages=(
 # npm for the checks' browser driver; a node from elsewhere may bring its own.
 command -v npm >/dev/null || packages+=(npm)
 
+case "${1:-}" in
+  --tests) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -33,6 +47,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
 fi

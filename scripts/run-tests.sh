@@ -6,7 +6,7 @@
 # checks, which the plain run makes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 preset=release
 case "${1:-}" in
   --sanitize) preset=sanitize ;;

@@ -5,7 +5,7 @@
 # access with its moment, the exit code. Uses the release build for the generated sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 native=build/release
 wasm=build/wasm
 # Debian's emscripten runs its JavaScript tools with the system's node modules.

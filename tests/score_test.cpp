@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -210,6 +211,45 @@ TEST(ScoreCompiler, RejectsScoresThatBreakTheFormat) {
     const CompiledScore score = compile_score(c.text, "t.score", c.shape);
     EXPECT_EQ(score.errors, c.errors);
     EXPECT_TRUE(score.divisors.empty());
+  }
+}
+
+TEST(ScoreCompiler, HostileScoresAreRefusedQuicklyInLittleMemory) {
+  // A 262 KB score whose repeats ask for billions of rows (it reached 18 GB resident when the
+  // order list was expanded before its length was checked), and 128k patterns (31 s when each
+  // name was checked against all before it).
+  std::string repeats = "pattern p\n";
+  for (int i = 0; i < 64; ++i) repeats += "  A-6 ... | A-1 ...\n";
+  repeats += "order\n  loop\n";
+  while (repeats.size() < 262000) repeats += "  p*999 p*999 p*999 p*999 p*999\n";
+  std::string patterns;
+  for (int i = 0; i < 131072; ++i) {
+    patterns += "pattern p";
+    patterns += std::to_string(i);
+    patterns += "\n  A-6 ... | A-1 ...\n";
+  }
+  patterns += "order\n  p0 loop p1\n";
+  struct Case {
+    const char* name;
+    const std::string& text;
+    std::string error;
+  };
+  std::string patterns_error = "t.score:";
+  patterns_error += std::to_string(2 * 131072 + 1);
+  patterns_error += ": error: the order list plays 2 rows; the track is 1 row";
+  const Case cases[] = {
+      {"repeats", repeats, "error: the order list plays 2604432960 rows"},
+      {"patterns", patterns, patterns_error},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const CompiledScore score = compile_score(c.text, "t.score", shape(4, 4));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(score.errors.size(), 1u) << c.name;
+    EXPECT_NE(score.errors[0].find(c.error), std::string::npos)
+        << c.name << ": " << score.errors[0];
+    EXPECT_LT(seconds, 2.0) << c.name;
   }
 }
 

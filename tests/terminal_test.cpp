@@ -2,9 +2,8 @@
 // and the program in a tmux pane: its picture, the keys that end it, the terminal put back.
 #include "host/terminal.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -136,10 +135,37 @@ TEST(TerminalCanvas, LargerTerminalCentresSmallerOneClipsAndSaysSo) {
   EXPECT_EQ(canvas.visible_columns(), 60);
   EXPECT_EQ(canvas.visible_rows(), 19);
   const std::string bytes = canvas.update(blank_view());
-  EXPECT_NE(bytes.find("\x1B[20;1Hvgaintro: the terminal is 60x20, the show needs 80x25"),
-            std::string::npos);
+  EXPECT_NE(bytes.find("\x1B[20;1Hvgaintro needs 80x25 (this is 60x20)"), std::string::npos);
   EXPECT_EQ(bytes.find(";61H"), std::string::npos);         // nothing past the last column
   EXPECT_EQ(bytes.find("\x1B[20;1H "), std::string::npos);  // the message's line is its own
+}
+
+TEST(TerminalCanvas, TheSmallTerminalNoticeIsWholeAtAnyWidth) {
+  // The notice's lines, as a terminal of each width shows them: never cut, one line down to 40
+  // columns (a phone's terminal), wrapped below that.
+  struct Case {
+    int columns, rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {79, 25, {"vgaintro needs 80x25 (this is 79x25)"}},
+      {40, 12, {"vgaintro needs 80x25 (this is 40x12)"}},
+      {100, 24, {"vgaintro needs 80x25 (this is 100x24)"}},
+      {20, 10, {"vgaintro needs 80x25", "(this is 20x10)"}},
+      {12, 10, {"vgaintro", "needs 80x25", "(this is", "12x10)"}},
+      {6, 10, {"vgaint", "ro", "needs", "80x25", "(this", "is", "6x10)"}},
+  };
+  for (const Case& c : cases) {
+    TerminalCanvas canvas(ColourMode::ansi16, c.columns, c.rows);
+    const std::string bytes = canvas.update(blank_view());
+    const int first = c.rows - static_cast<int>(c.lines.size());
+    EXPECT_EQ(canvas.visible_rows(), std::min(first, 25)) << c.columns << "x" << c.rows;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::string at = "\x1B[" + std::to_string(first + 1 + static_cast<int>(i)) + ";1H";
+      EXPECT_NE(bytes.find(at + c.lines[i]), std::string::npos)
+          << c.columns << "x" << c.rows << ": line " << i << " '" << c.lines[i] << "'";
+    }
+  }
 }
 
 // --- under tmux ---
@@ -287,6 +313,7 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
       {"SIGTERM", "TERM"},
       {"SIGINT", "INT"},
       {"SIGHUP", "HUP"},
+      {"SIGQUIT", "QUIT"},
   };
   for (const Case& c : cases) {
     const std::filesystem::path folder = scratch_folder("way-out");
@@ -325,9 +352,9 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
   if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
     const char* name;
-    std::string stop;      // a kill, to PID or to the job's process group PGID
-    std::string go_on;     // a kill, or keys typed into the job's shell
-    bool shell_saw_stop;   // the job's shell took the terminal meanwhile
+    std::string stop;     // a kill, to PID or to the job's process group PGID
+    std::string go_on;    // a kill, or keys typed into the job's shell
+    bool shell_saw_stop;  // the job's shell took the terminal meanwhile
   };
   const Case cases[] = {
       {"kill -TSTP and -CONT from another shell", "kill -TSTP PID", "kill -CONT PID", false},
@@ -348,7 +375,8 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
       pid = trimmed(shell_output("pgrep -s " + session + " -x vgaintro"));
     }
     ASSERT_FALSE(pid.empty()) << c.name;
-    const std::string pgid = trimmed(shell_output("ps -o pgid= -p " + pid));
+    std::string pgid = trimmed(shell_output("ps -o pgid= -p " + pid));
+    pgid.erase(0, pgid.find_first_not_of(' '));
     const auto command = [&](std::string text) {
       const auto replace = [&](const std::string& name, const std::string& value) {
         if (const size_t at = text.find(name); at != std::string::npos) {
@@ -444,11 +472,20 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
       std::this_thread::sleep_until(next_read);
       next_read += slice;
     } else {
-      struct pollfd p {master, POLLIN, 0};
+      struct pollfd p {
+        master, POLLIN, 0
+      };
       poll(&p, 1, 1000);
     }
     const ssize_t n = read(master, buffer.data(), buffer.size());
     if (n > 0) run.bytes += static_cast<size_t>(n);
+    // The program has ended once its last bytes fit in the pseudo-terminal's buffer (a second
+    // or two of the link): the rest is read after.
+    int status = 0;
+    if (run.exit_code < 0 && waitpid(pid, &status, WNOHANG) == pid) {
+      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    }
     if (n < 0 && errno != EINTR && errno != EAGAIN) break;  // EIO: the program has closed its side
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
       kill(pid, SIGKILL);
@@ -456,9 +493,10 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (run.exit_code < 0 && waitpid(pid, &status, 0) == pid) {
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
   close(master);
   return run;
 }
@@ -479,9 +517,8 @@ size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
 
 TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
   // A key at pass 2000 ends the show 28.5 s in, the last 10 s in the scroller, which in
-  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long (the
-  // pseudo-terminal's own buffer, a second or two of it, is all it may fall behind), and the
-  // link carries half of the bytes or fewer: frames were left out, not slowed down.
+  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long, and the link
+  // carries half of the bytes or fewer: frames were left out, not slowed down.
   const PtyRun slow = run_in_pty({"--key-at", "2000"}, 10000);
   EXPECT_EQ(slow.exit_code, 0);
   EXPECT_NEAR(slow.seconds, 2000 / 70.086, 2000 / 70.086 * 0.04);

@@ -39,21 +39,57 @@ TEST(WindowLayout, PictureKeeps4To3InAnyOutput) {
 TEST(WindowLayout, FirstSizeIsScaledOrFitsTheScreen) {
   struct Case {
     int scale, screen_width, screen_height, width, height;
+    bool as_asked;  // false: a scale too large, brought down to fit
   };
   const Case cases[] = {
-      {0, 1920, 1080, 1280, 960},  // the default, on a 1080p screen
-      {0, 2560, 1440, 1280, 960},
-      {0, 1366, 768, 938, 704},  // a small laptop: as large as fits, still 4:3
-      {1, 1920, 1080, 720, 540},
-      {2, 1920, 1080, 1440, 1080},
-      {3, 1280, 1024, 2160, 1620},  // asked for: the window manager may clip it
+      {0, 1920, 1080, 1280, 960, true},  // the default, on a 1080p screen
+      {0, 2560, 1440, 1280, 960, true},
+      {0, 1366, 768, 938, 704, true},  // a small laptop: as large as fits, still 4:3
+      {1, 1920, 1080, 720, 540, true},
+      {2, 2560, 1440, 1440, 1080, true},
+      // Larger than the screen with its title bar: the largest 4:3 that fits, not the
+      // 2160 x 1620 window that put its title bar off the screen.
+      {2, 1920, 1080, 1354, 1016, false},
+      {3, 1920, 1080, 1354, 1016, false},
+      {3, 1280, 1024, 1216, 912, false},
+      {8, 800, 600, 714, 536, false},
+      {1, 400, 300, 357, 268, false},  // a tiny screen: never below half of scale 1
   };
   for (const Case& c : cases) {
     int width = 0;
     int height = 0;
-    initial_window_size(c.scale, c.screen_width, c.screen_height, width, height);
+    const bool as_asked =
+        initial_window_size(c.scale, c.screen_width, c.screen_height, width, height);
     EXPECT_EQ(width, c.width) << "scale " << c.scale << " on " << c.screen_width;
     EXPECT_EQ(height, c.height) << "scale " << c.scale << " on " << c.screen_width;
+    EXPECT_EQ(as_asked, c.as_asked) << "scale " << c.scale << " on " << c.screen_width;
+  }
+}
+
+TEST(WindowLayout, NoDisplaySaysWhatSdlReportedAndWhatIsSet) {
+  struct Case {
+    std::vector<VideoDriverError> tried;
+    const char* display;
+    const char* wayland_display;
+    std::string expected;
+  };
+  const std::vector<VideoDriverError> x11_and_wayland = {{"x11", "x11 not available"},
+                                                         {"wayland", "wayland not available"}};
+  const Case cases[] = {
+      {x11_and_wayland, ":99", nullptr,
+       "no display found (x11: x11 not available; wayland: wayland not available; DISPLAY is "
+       ":99)"},
+      {x11_and_wayland, nullptr, nullptr,
+       "no display found (x11: x11 not available; wayland: wayland not available; DISPLAY and "
+       "WAYLAND_DISPLAY are not set)"},
+      {{{"wayland", "wayland not available"}},
+       "",
+       "wayland-1",
+       "no display found (wayland: wayland not available; WAYLAND_DISPLAY is wayland-1)"},
+      {{}, ":0\x1B[2J", "w", "no display found (DISPLAY is :0?[2J, WAYLAND_DISPLAY is w)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(no_display_reason(c.tried, c.display, c.wayland_display), c.expected);
   }
 }
 
@@ -197,15 +233,29 @@ TEST(Window, EveryWayOutEndsTheShowThroughTheIntro) {
 }
 
 TEST(WindowProgram, NoDisplayIsOneClearLine) {
-  const std::filesystem::path folder = scratch_folder("no-display");
-  const std::string err = (folder / "err").string();
-  const int exit_code = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + program_path() +
-                              " --window --mute > /dev/null 2> " + err);
-  EXPECT_NE(exit_code, 0);
-  const std::string message = read_text(err);
-  EXPECT_EQ(message.rfind("vgaintro: no display found", 0), 0u) << message;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-  std::filesystem::remove_all(folder);
+  // No display variable, and one naming a display that is not there: SDL's own words, and the
+  // variable as it is set.
+  struct Case {
+    std::string environment;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY and WAYLAND_DISPLAY are not set)"},
+      {"env -u WAYLAND_DISPLAY DISPLAY=:97", "x11 not available; "},
+      {"env -u WAYLAND_DISPLAY DISPLAY=:97", "DISPLAY is :97)"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = scratch_folder("no-display");
+    const std::string err = (folder / "err").string();
+    const int exit_code =
+        shell(c.environment + " " + program_path() + " --window --mute > /dev/null 2> " + err);
+    EXPECT_NE(exit_code, 0) << c.environment;
+    const std::string message = read_text(err);
+    EXPECT_EQ(message.rfind("vgaintro: no display found (", 0), 0u) << message;
+    EXPECT_NE(message.find(c.said), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

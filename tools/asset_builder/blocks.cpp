@@ -533,8 +533,9 @@ std::string preview_wave_window(const std::vector<uint8_t>& art, int column_offs
   std::string out;
   for (size_t r = 0; r < wave_lines; ++r) {
     for (int j = 0; j < 80; ++j) {
-      const int c = column_offset + j;
-      out += c < 0 || c >= static_cast<int>(wave_columns)
+      // In 64 bits: an offset near INT_MAX must not wrap into the art.
+      const int64_t c = int64_t{column_offset} + j;
+      out += c < 0 || c >= static_cast<int64_t>(wave_columns)
                  ? ' '
                  : static_cast<char>(art[r * (wave_columns + 1) + static_cast<size_t>(c)]);
     }

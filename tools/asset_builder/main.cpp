@@ -9,20 +9,25 @@
 //   asset_builder preview-wave FILE OFFSET...
 //
 // KIND is one of logo-panels, big-font, wave-art, credits-page, sprite-sheet-a, sprite-sheet-b,
-// music-track. Faults are printed as "file:line: error: ..." and make the exit status 1.
+// music-track. Faults, and a source or an output that cannot be read or written, are printed as
+// "file:line: error: ..." or "file: error: ..." and make the exit status 1; a wrong command line
+// makes it 2.
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "assets/bank.h"
 #include "tools/asset_builder/bank_source.h"
 #include "tools/asset_builder/blocks.h"
+#include "tools/input_file.h"
 
 namespace {
 
@@ -43,25 +48,33 @@ int usage() {
   return exit_usage;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  // Through a temporary name, so that a failed run never leaves half a file that looks built.
+// Through a temporary name, so that a failed run never leaves half a file that looks built, nor
+// the temporary file itself. False with the reason in `error`.
+bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
   const std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = std::strerror(errno);
+      return false;
+    }
     out << bytes;
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      error = std::strerror(errno);
+      out.close();
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return false;
+    }
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
+  std::error_code failure;
+  std::filesystem::rename(temporary, path, failure);
+  if (failure) {
+    error = failure.message();
+    std::filesystem::remove(temporary, failure);
+    return false;
+  }
+  return true;
 }
 
 void print(const Diagnostics& diagnostics) {
@@ -78,13 +91,14 @@ void print(const Diagnostics& diagnostics) {
 // Compiles one source; prints its faults. Empty result when it could not be read or has faults.
 std::optional<std::vector<uint8_t>> compile_file(BlockKind kind, const std::string& path) {
   Diagnostics diagnostics(path);
-  const std::optional<std::string> source = read_file(path);
-  if (!source) {
-    diagnostics.error("cannot read the " + std::string(block_info(kind).name) + " source");
+  std::string source;
+  std::string read_error;
+  if (!read_source_file(path, source, read_error)) {
+    diagnostics.error("the " + std::string(block_info(kind).name) + " source " + read_error);
     print(diagnostics);
     return std::nullopt;
   }
-  std::vector<uint8_t> block = compile_block(kind, *source, diagnostics);
+  std::vector<uint8_t> block = compile_block(kind, source, diagnostics);
   print(diagnostics);
   if (!diagnostics.ok()) return std::nullopt;
   return block;
@@ -117,9 +131,10 @@ int build(const std::vector<std::string>& args) {
     }
   }
   if (!ok) return exit_faults;
-  if (!write_file(output, generate_bank_source(blocks, art + " and " + sources))) {
-    std::cerr << output << ": error: cannot write the bank source\n";
-    return exit_usage;
+  std::string error;
+  if (!write_file(output, generate_bank_source(blocks, art + " and " + sources), error)) {
+    std::cerr << output << ": error: cannot write the bank source: " << error << "\n";
+    return exit_faults;
   }
   return 0;
 }
@@ -137,9 +152,10 @@ int compile(const std::vector<std::string>& args) {
   if (!kind) return usage();
   const std::optional<std::vector<uint8_t>> block = compile_file(*kind, args[1]);
   if (!block) return exit_faults;
-  if (!write_file(args[2], std::string(block->begin(), block->end()))) {
-    std::cerr << args[2] << ": error: cannot write the block\n";
-    return exit_usage;
+  std::string error;
+  if (!write_file(args[2], std::string(block->begin(), block->end()), error)) {
+    std::cerr << args[2] << ": error: cannot write the block: " << error << "\n";
+    return exit_faults;
   }
   return 0;
 }
@@ -148,9 +164,10 @@ int blank(const std::vector<std::string>& args) {
   if (args.size() != 2) return usage();
   const std::optional<BlockKind> kind = block_kind_named(args[0]);
   if (!kind) return usage();
-  if (!write_file(args[1], blank_source(*kind))) {
-    std::cerr << args[1] << ": error: cannot write the blank source\n";
-    return exit_usage;
+  std::string error;
+  if (!write_file(args[1], blank_source(*kind), error)) {
+    std::cerr << args[1] << ": error: cannot write the blank source: " << error << "\n";
+    return exit_faults;
   }
   return 0;
 }
@@ -178,7 +195,14 @@ int preview_wave(const std::vector<std::string>& args) {
   const std::optional<std::vector<uint8_t>> art = compile_file(BlockKind::wave, args[0]);
   if (!art) return exit_faults;
   for (size_t i = 1; i < args.size(); ++i) {
-    const int offset = std::atoi(args[i].c_str());
+    int offset = 0;
+    const char* last = args[i].data() + args[i].size();
+    const auto [end, failure] = std::from_chars(args[i].data(), last, offset);
+    if (failure != std::errc() || end != last) {
+      std::cerr << "asset_builder: error: an offset is a whole number of columns, not '" << args[i]
+                << "'\n";
+      return exit_usage;
+    }
     std::cout << "offset " << offset << ":\n" << preview_wave_window(*art, offset) << "\n";
   }
   return 0;

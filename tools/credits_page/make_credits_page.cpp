@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/credits_page/page_markup.h"
 #include "tools/credits_page/scene_layout.h"
+#include "tools/input_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -17,18 +16,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string markup_path = argv[1], output_path = argv[2];
-  std::ifstream markup_file(markup_path, std::ios::binary);
-  if (!markup_file) {
-    std::cerr << markup_path << ": error: cannot open the markup\n";
+  std::string markup;
+  std::string read_error;
+  if (!read_source_file(markup_path, markup, read_error)) {
+    std::cerr << markup_path << ": error: the markup " << read_error << "\n";
     return 1;
   }
-  std::ostringstream markup;
-  markup << markup_file.rdbuf();
 
   std::vector<uint8_t> page_bytes;
   try {
-    page_bytes =
-        encode_binary_text(compile_page_markup(markup.str(), markup_path, scene_blank_areas()));
+    page_bytes = encode_binary_text(compile_page_markup(markup, markup_path, scene_blank_areas()));
   } catch (const MarkupError& error) {
     std::cerr << error.what() << "\n";
     return 1;

@@ -220,14 +220,29 @@ class Compiler {
 
   // --- Writing cells ---------------------------------------------------------------------------
 
+  // In 64 bits: numbers of the markup go up to INT_MAX, and their sums must not overflow.
   void check_inside(int row, int column, int height, int width) const {
     if (height < 1 || width < 1) fail("the area is empty");
-    if (row + height > kPageRows)
-      fail("reaches row " + std::to_string(row + height - 1) + "; the page has rows 0 to " +
+    const int64_t last_row = int64_t{row} + height - 1;
+    const int64_t last_column = int64_t{column} + width - 1;
+    if (last_row >= kPageRows)
+      fail("reaches row " + std::to_string(last_row) + "; the page has rows 0 to " +
            std::to_string(kPageRows - 1));
-    if (column + width > kPageColumns)
-      fail("reaches column " + std::to_string(column + width - 1) + "; the page has columns 0 to " +
+    if (last_column >= kPageColumns)
+      fail("reaches column " + std::to_string(last_column) + "; the page has columns 0 to " +
            std::to_string(kPageColumns - 1));
+  }
+
+  // The cell `down` rows and `across` columns from (row, column) of a block, which must be on
+  // the page.
+  std::pair<int, int> block_cell(const char* what, int row, int column, size_t down,
+                                 size_t across) const {
+    const int64_t r = int64_t{row} + static_cast<int64_t>(down);
+    const int64_t c = int64_t{column} + static_cast<int64_t>(across);
+    if (r >= kPageRows || c >= kPageColumns)
+      fail(std::string(what) + " reaches row " + std::to_string(r) + ", column " +
+           std::to_string(c) + ", outside the page");
+    return {static_cast<int>(r), static_cast<int>(c)};
   }
 
   void put(int row, int column, TextCell cell) {
@@ -550,10 +565,7 @@ class Compiler {
       for (size_t k = 0; k < text.size(); ++k) {
         if (text[k] == U' ') continue;  // spaces let what is below show through
         const uint8_t code = font_code(text[k]);
-        const int r = row + static_cast<int>(i), c = column + static_cast<int>(k);
-        if (r >= kPageRows || c >= kPageColumns)
-          fail("art reaches row " + std::to_string(r) + ", column " + std::to_string(c) +
-               ", outside the page");
+        const auto [r, c] = block_cell("art", row, column, i, k);
         if (under && page_.at(r, c).character != ' ') continue;
         put_character(r, c, code, attribute);
       }
@@ -575,10 +587,7 @@ class Compiler {
         const auto found = keys_.find(key);
         if (found == keys_.end())
           fail(std::string("paint key '") + key + "' has no colour; define it with 'key'");
-        const int r = row + static_cast<int>(i), c = column + static_cast<int>(k);
-        if (r >= kPageRows || c >= kPageColumns)
-          fail("paint reaches row " + std::to_string(r) + ", column " + std::to_string(c) +
-               ", outside the page");
+        const auto [r, c] = block_cell("paint", row, column, i, k);
         put_attribute(r, c, found->second);
       }
     }

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "tools/input_file.h"
 #include "tools/score/score.h"
 
 namespace {
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string score_path = argv[1];
-  std::ifstream in(score_path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: error: cannot open the score\n", score_path.c_str());
+  std::string text;
+  std::string read_error;
+  if (!read_source_file(score_path, text, read_error)) {
+    std::fprintf(stderr, "%s: error: the score %s\n", score_path.c_str(), read_error.c_str());
     return 1;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
   const CompiledScore score = compile_score(text, score_path);
   for (const std::string& message : score.errors) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/speaker_synth.h"
@@ -296,11 +297,12 @@ class ScoreCompiler {
       patterns_.push_back({"", line, {}});
       return;
     }
-    for (const Pattern& pattern : patterns_) {
-      if (pattern.name == tokens[1]) {
-        error(line, "pattern '" + pattern.name + "' is already defined at line " +
-                        std::to_string(pattern.line));
-      }
+    const auto [first, is_new] =
+        pattern_named_.try_emplace(std::string(tokens[1]), patterns_.size());
+    if (!is_new) {
+      const Pattern& pattern = patterns_[first->second];
+      error(line, "pattern '" + pattern.name + "' is already defined at line " +
+                      std::to_string(pattern.line));
     }
     patterns_.push_back({std::string(tokens[1]), line, {}});
   }
@@ -383,21 +385,28 @@ class ScoreCompiler {
           continue;
         }
       }
-      const auto found = std::find_if(patterns_.begin(), patterns_.end(),
-                                      [&](const Pattern& p) { return p.name == name; });
-      if (found == patterns_.end()) {
+      const auto found = pattern_named_.find(std::string(name));
+      if (found == pattern_named_.end()) {
         error(line, "no pattern is named '" + std::string(name) + "'");
         continue;
       }
-      for (int i = 0; i < repeats; ++i) {
-        order_.push_back({static_cast<size_t>(found - patterns_.begin()), line});
-      }
+      // Counted as it is read, and kept only while it fits the track: a few lines of repeats
+      // can ask for billions of rows.
+      order_cells_ += static_cast<size_t>(repeats) * patterns_[found->second].rows.size();
+      if (order_cells_ > track_cells()) continue;
+      for (int i = 0; i < repeats; ++i) order_.push_back({found->second, line});
     }
   }
 
   // Plays the order list: each voice keeps its note until a row gives it another or rests it.
   // All voices rest before the first row.
   void expand() {
+    if (order_cells_ > track_cells()) {
+      error(order_line_, "the order list plays " + rows(order_cells_) + "; the track is " +
+                             rows(track_cells()) + " (" + std::to_string(shape_.total_ticks) +
+                             " ticks)");
+      return;
+    }
     std::array<uint16_t, 4> voices{};  // divisor per column, 0 while resting
     size_t loop_cells = 0;
     const Row* last_row = nullptr;
@@ -458,7 +467,7 @@ class ScoreCompiler {
     }
 
     const bool ends_mid_cell = shape_.total_ticks % ticks_per_cell != 0;
-    const size_t cells_wanted = (shape_.total_ticks + ticks_per_cell - 1) / ticks_per_cell;
+    const size_t cells_wanted = track_cells();
     if (cells != cells_wanted) {
       error(order_line_, "the order list plays " + rows(cells) + "; the track is " +
                              rows(cells_wanted) + " (" + std::to_string(shape_.total_ticks) +
@@ -472,10 +481,15 @@ class ScoreCompiler {
     }
   }
 
+  // The rows (cells) of the whole track; the last may be cut to its upper half.
+  size_t track_cells() const { return (shape_.total_ticks + ticks_per_cell - 1) / ticks_per_cell; }
+
   std::string_view file_name_;
   TrackShape shape_;
   std::vector<Pattern> patterns_;
+  std::unordered_map<std::string, size_t> pattern_named_;  // the first pattern of each name
   std::vector<OrderEntry> order_;
+  size_t order_cells_ = 0;  // the rows the order list plays, kept or not
   int order_line_ = 0;
   int loop_line_ = 0;
   size_t loop_entry_ = 0;
