@@ -230,25 +230,69 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(int width, int height, bo
     return nullptr;
   }
   SDL_SetWindowMinimumSize(p->window_, shown_width / 4, shown_height / 4);
-  // No vertical sync: the machine's 70 Hz is paced against the clock, not the screen's rate.
-  p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED);
-  if (p->renderer_ == nullptr) p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
-  if (p->renderer_ == nullptr) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
-    return nullptr;
+  // A GPU draws the picture in two passes (nearest neighbour to a whole-number enlargement, then
+  // linear to the shown size). Where OpenGL is drawn by the CPU (llvmpipe, as under Xvfb or in
+  // a virtual machine), or there is no GPU renderer, the picture is enlarged once on the CPU
+  // straight into the window's own pixels instead, which costs a fraction of that.
+  if (!p->make_gpu_renderer()) {
+    // The window's pixels go to the display as they are (X11 shared memory), not through an
+    // OpenGL texture that llvmpipe would draw once more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(p->window_) == nullptr) {
+      error = std::string("cannot draw in the window: ") + SDL_GetError();
+      return nullptr;
+    }
+    p->scales_on_cpu_ = true;
   }
-  p->frame_texture_ = SDL_CreateTexture(p->renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
-  if (p->frame_texture_ == nullptr) {
-    error = std::string("cannot make the picture's texture: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetTextureScaleMode(p->frame_texture_, SDL_ScaleModeNearest);
-  p->argb_.resize(frame_width * frame_height);
-  SDL_SetRenderDrawColor(p->renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(p->renderer_);
-  SDL_RenderPresent(p->renderer_);
+  p->clear();
   return p;
+}
+
+// Makes a renderer that draws on a GPU, with the picture's texture; false where there is none
+// (no accelerated renderer, or OpenGL drawn by the CPU).
+bool WindowPresenter::make_gpu_renderer() {
+  // No vertical sync: the machine's 70 Hz is paced against the clock, not the screen's rate.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) return false;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  const std::string_view name = info.name != nullptr ? info.name : "";
+  bool on_gpu = name != "software";
+  if (name.starts_with("opengl")) {
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const unsigned char* gl = get_string != nullptr ? get_string(gl_renderer) : nullptr;
+    const std::string_view drawn_by = gl != nullptr ? reinterpret_cast<const char*>(gl) : "";
+    on_gpu = drawn_by.find("llvmpipe") == std::string_view::npos &&
+             drawn_by.find("softpipe") == std::string_view::npos &&
+             drawn_by.find("Software Rasterizer") == std::string_view::npos;
+  }
+  if (on_gpu) {
+    frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
+  }
+  if (frame_texture_ == nullptr) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+  }
+  SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+  argb_.resize(frame_width * frame_height);
+  return true;
+}
+
+void WindowPresenter::clear() {
+  if (scales_on_cpu_) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
 }
 
 WindowPresenter::~WindowPresenter() {
@@ -283,32 +327,27 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
 }
 
 void WindowPresenter::present(const Frame& frame, Capture* capture) {
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) {
-    const Rgb c = frame.palette[i];
-    colours[i] =
-        0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  if (capture == nullptr && presented_valid_ && presented_.pixels == frame.pixels &&
+      presented_.palette == frame.palette) {
+    return;
   }
-  for (size_t i = 0; i < frame.pixels.size(); ++i) argb_[i] = colours[frame.pixels[i] & 0x0F];
-  SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
+  if (scales_on_cpu_) {
+    present_from_cpu(frame, capture);
+  } else {
+    present_from_gpu(frame, capture);
+  }
+  presented_ = frame;
+  presented_valid_ = true;
+}
 
+void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture) {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
   const PictureRect r = picture_rect(output_width, output_height);
-  const SDL_Rect target{r.x, r.y, r.width, r.height};
-  if (ensure_prescaled(r.width, r.height)) {
-    SDL_SetRenderTarget(renderer_, prescaled_);
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
-  } else {
-    // No render targets: nearest neighbour all the way, still without blur.
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
-  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  draw_on_gpu(frame, SDL_Rect{r.x, r.y, r.width, r.height});
   if (capture != nullptr) {
     capture->width = output_width;
     capture->height = output_height;
@@ -319,7 +358,53 @@ void WindowPresenter::present(const Frame& frame, Capture* capture) {
   SDL_RenderPresent(renderer_);
 }
 
+void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture) {
+  // Asked anew each time: a resize makes a new surface.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const PictureRect r = picture_rect(surface->w, surface->h);
+  if (!presented_valid_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (r.width > 0 && r.height > 0 && surface->format->BytesPerPixel == 4) {
+    scaler_.resize(r.width, r.height, max_prescale);
+    const int pitch = surface->pitch / 4;
+    uint32_t* pixels =
+        static_cast<uint32_t*>(surface->pixels) + static_cast<ptrdiff_t>(r.y) * pitch + r.x;
+    const SDL_PixelFormat& f = *surface->format;
+    scaler_.scale(frame, pixels, pitch, {f.Rshift, f.Gshift, f.Bshift, f.Amask});
+  }
+  if (capture != nullptr) {
+    capture->width = surface->w;
+    capture->height = surface->h;
+    capture->rgb.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 3);
+    capture->read = SDL_ConvertPixels(surface->w, surface->h, surface->format->format,
+                                      surface->pixels, surface->pitch, SDL_PIXELFORMAT_RGB24,
+                                      capture->rgb.data(), surface->w * 3) == 0;
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = frame.palette[i];
+    colours[i] =
+        0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+  }
+  for (size_t i = 0; i < frame.pixels.size(); ++i) argb_[i] = colours[frame.pixels[i] & 0x0F];
+  SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
+  if (ensure_prescaled(target.w, target.h)) {
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
+  } else {
+    // No render targets: nearest neighbour all the way, still without blur.
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
+  }
+}
+
 void WindowPresenter::toggle_fullscreen() {
+  invalidate();
   const bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
@@ -445,6 +530,10 @@ void Window::handle_events() {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) StopSignals::request();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          presenter_->invalidate();
+        }
         break;
       case SDL_KEYDOWN: {
         if (is_fullscreen_toggle(event.key.keysym)) {

@@ -21,6 +21,7 @@
 #include "host/key_map.h"
 #include "host/live_options.h"
 #include "host/run_loop.h"
+#include "host/sharp_scaler.h"
 #include "host/show_script.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
@@ -28,6 +29,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 // The largest 4:3 rectangle centred in an output of the given size.
 struct PictureRect {
@@ -67,13 +69,25 @@ class WindowPresenter {
     int height = 0;
     bool read = false;
   };
+  // A frame equal to the one shown last is not drawn again, unless the window needs it
+  // (invalidate) or a capture is asked for.
   void present(const Frame& frame, Capture* capture = nullptr);
+  // The window's contents are lost or its size changed: the next present draws.
+  void invalidate() { presented_valid_ = false; }
   void toggle_fullscreen();
   uint32_t window_id() const;
+  // Whether the picture is enlarged on the CPU straight into the window's pixels (where OpenGL
+  // would be drawn by the CPU anyway), or by the GPU in two passes.
+  bool scales_on_cpu() const { return scales_on_cpu_; }
 
  private:
   WindowPresenter() = default;
+  bool make_gpu_renderer();
+  void clear();
+  void present_from_gpu(const Frame& frame, Capture* capture);
+  void present_from_cpu(const Frame& frame, Capture* capture);
   bool ensure_prescaled(int width, int height);
+  void draw_on_gpu(const Frame& frame, const SDL_Rect& target);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -82,6 +96,10 @@ class WindowPresenter {
   int prescaled_width_ = 0;
   int prescaled_height_ = 0;
   std::vector<uint32_t> argb_;
+  bool scales_on_cpu_ = false;
+  SharpScaler scaler_;  // for scales_on_cpu_: straight into the window's pixels
+  Frame presented_;
+  bool presented_valid_ = false;
 };
 
 // A key as SDL reports it (its key code and SDL_Keymod bits), in the key map's terms.

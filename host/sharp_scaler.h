@@ -1,0 +1,54 @@
+// The picture enlarged the way the window shows it, done on the CPU in one step: as if it were
+// first enlarged by whole numbers with nearest neighbour to at least the shown size (sx x sy
+// copies of each dot), then brought to the shown size with linear filtering, sampled at pixel
+// centres as a GPU does. Every shown pixel is then a blend of at most four dots, and inside a
+// dot just its colour: sharp, with no uneven dot widths.
+//
+// Used where the renderer draws on the CPU anyway (SDL's software renderer, or OpenGL through
+// llvmpipe), so that the picture is drawn once, at the window's size, and presented 1:1. A text
+// row that did not change since the last picture (its dots and the palette) keeps its
+// horizontally enlarged line.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/frame.h"
+
+// How a pixel holds its colour: each channel a byte, at these shifts; `opaque` is set too.
+struct PixelLayout {
+  int red_shift = 16;
+  int green_shift = 8;
+  int blue_shift = 0;
+  uint32_t opaque = 0xFF000000u;
+};
+
+class SharpScaler {
+ public:
+  // The size the picture is shown at, in pixels.
+  void resize(int width, int height, int max_prescale);
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Draws `frame` at the shown size, `pitch` pixels a row.
+  void scale(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout = {});
+
+ private:
+  // Where a shown pixel samples: between dot `first` and dot `second`, `weight` / 256 of the way.
+  struct Tap {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    uint32_t weight = 0;
+  };
+  static std::vector<Tap> taps(int shown, int dots, int max_prescale);
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Tap> columns_;
+  std::vector<Tap> rows_;
+  // Each dot row enlarged across: width_ pixels a row, and what it was made from.
+  std::vector<uint32_t> wide_rows_;
+  Frame made_from_;
+  PixelLayout made_in_;
+  bool made_ = false;
+};
