@@ -262,6 +262,9 @@ void TerminalCanvas::append_colours(std::string& out, uint32_t foreground, uint3
 
 std::string TerminalCanvas::update(const CellView& view) {
   std::string out;
+  // The terminal's colour for each of the 16, worked out once a frame rather than for each cell.
+  uint32_t keys[16];
+  for (int i = 0; i < 16; ++i) keys[i] = colour_key(view.palette[i]);
   if (redraw_all_) {
     out += "\x1B[0m\x1B[2J";
     pen_foreground_.reset();
@@ -280,11 +283,11 @@ std::string TerminalCanvas::update(const CellView& view) {
         const ScreenCell& cell = view.cells[row * screen_columns + c];
         Shown s;
         s.character = cell.character;
-        s.background = colour_key(view.palette[cell.background & 0x0F]);
+        s.background = keys[cell.background & 0x0F];
         // A blank glyph looks the same in any foreground.
         s.foreground = blank_glyph(cell.character)
                            ? s.background
-                           : colour_key(view.palette[cell.foreground & 0x0F]);
+                           : keys[cell.foreground & 0x0F];
         return s;
       };
       Shown s = shown_at(column);
