@@ -71,6 +71,10 @@ ContinueSignal::~ContinueSignal() {
   sigaction(SIGCONT, &saved_, nullptr);
 }
 
+void ContinueSignal::note() {
+  continued = 1;
+}
+
 bool ContinueSignal::take() {
   if (continued == 0) return false;
   continued = 0;

@@ -46,8 +46,10 @@ class ContinueSignal {
   ~ContinueSignal();
   ContinueSignal(const ContinueSignal&) = delete;
   ContinueSignal& operator=(const ContinueSignal&) = delete;
-  // Whether SIGCONT came since the last call.
+  // Whether SIGCONT came (or note() was called) since the last call.
   static bool take();
+  // As if SIGCONT had come; safe in a signal handler.
+  static void note();
 
  private:
   struct sigaction saved_ {};

@@ -100,7 +100,7 @@ void restore_at_exit() {
 // SIGTSTP from outside (kill, job control of another shell; Ctrl+Z itself is a key in raw mode):
 // the terminal is put back, then the process stops as it would have, and it goes on here after
 // SIGCONT (or at once where the stop is not allowed, in a process group no shell controls): the
-// terminal is taken back, and SIGCONT's own note has the live loop draw the screen anew.
+// terminal is taken back, and the live loop draws the screen anew.
 extern "C" void stop_with_the_terminal_put_back(int) {
   const int saved_errno = errno;
   // Not waiting for the output to drain: a slow link must not hold up the stop.
@@ -122,6 +122,8 @@ extern "C" void stop_with_the_terminal_put_back(int) {
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (active_session != nullptr) active_session->take_back();
+  // Drawn anew also where the stop was not allowed and no SIGCONT comes.
+  ContinueSignal::note();
   errno = saved_errno;
 }
 

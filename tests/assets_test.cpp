@@ -400,8 +400,10 @@ TEST(AssetBuilder, RejectsEachBadFixtureWithItsMessage) {
 TEST(AssetBuilder, ReportsAnUnreadableSource) {
   const BuilderRun run = check_source("big-font", "tests/fixtures/assets/no_such_file.txt");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output,
-            "tests/fixtures/assets/no_such_file.txt: error: cannot read the big-font source\n");
+  EXPECT_EQ(
+      run.output,
+      "tests/fixtures/assets/no_such_file.txt: error: the big-font source cannot be read: No such "
+      "file or directory\n");
 }
 
 // Sources whose fault only shows in a full-size file are made here from blank parts.

@@ -333,9 +333,13 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
       {"SIGQUIT, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -QUIT $!; wait $!", 1,
        "vgaintro: recording interrupted: " + video + " not written", true},
+      // As soon as the program catches SIGINT (its first step; before it, a shell's background
+      // job ignores SIGINT as it inherits it, and a start under the sanitizers takes long).
       {"SIGINT early",
-       program_path() + " --record '" + video + "' & sleep 0.01; kill -INT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       program_path() + " --record '" + video +
+           "' & p=$!; until ! kill -0 $p 2>/dev/null || { c=$(sed -n 's/^SigCgt:\t//p' "
+           "/proc/$p/status) && [ $((0x$c & 2)) -ne 0 ]; }; do :; done; kill -INT $p; wait $p",
+       1, "vgaintro: recording interrupted: " + video + " not written", true},
       {"SIGINT, PNG frames",
        program_path() + " --record '" + frames + "' & sleep 1; kill -INT $!; wait $!", 1,
        "vgaintro: recording interrupted: " + frames + " not written"},

@@ -518,10 +518,17 @@ size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
 TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
   // A key at pass 2000 ends the show 28.5 s in, the last 10 s in the scroller, which in
   // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long, and the link
-  // carries half of the bytes or fewer: frames were left out, not slowed down.
+  // carries half of the bytes or fewer: frames were left out, not slowed down. The program's
+  // own start and end (a show ended at its first pass) come on top of the show's length.
+  const PtyRun start_and_end = run_in_pty({"--key-at", "1"}, 0);
   const PtyRun slow = run_in_pty({"--key-at", "2000"}, 10000);
   EXPECT_EQ(slow.exit_code, 0);
-  EXPECT_NEAR(slow.seconds, 2000 / 70.086, 2000 / 70.086 * 0.04);
+  // The program's last bytes wait behind what the pseudo-terminal holds (about 20 KB, 2 s of
+  // this link): that much more is allowed, besides a few percent.
+  const double show_seconds = 2000 / 70.086;
+  const double seconds = slow.seconds - start_and_end.seconds;
+  EXPECT_GT(seconds, show_seconds * 0.97);
+  EXPECT_LT(seconds, show_seconds * 1.03 + 20000.0 / 10000);
   const size_t all = bytes_at_full_speed(ColourMode::truecolor, 2000);
   EXPECT_LT(slow.bytes, all * 6 / 10) << "of " << all;
 }

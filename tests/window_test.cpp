@@ -232,6 +232,35 @@ TEST(Window, EveryWayOutEndsTheShowThroughTheIntro) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(Window, AScaleLargerThanTheScreenIsFittedAndSaidSo) {
+  if (!have_display() || !have_tool("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::filesystem::path folder = scratch_folder("window-scale");
+  const std::string err = (folder / "err").string();
+  const std::string geometry = (folder / "geometry").string();
+  // --scale 8 is 5760 x 4320: the window must stay on the screen, title bar and all.
+  const int exit_code =
+      shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + program_path() +
+            " --window --scale 8 > /dev/null 2> " + err +
+            " & pid=$!; timeout 20 sh -c \"xdotool search --sync --onlyvisible --name '^vgaintro$' "
+            "getwindowgeometry --shell > " +
+            geometry + "\"; kill -TERM $pid; wait $pid");
+  EXPECT_EQ(exit_code, 0);
+  const std::string message = read_text(err);
+  EXPECT_NE(message.find("vgaintro: --scale 8 (5760 x 4320) does not fit the usable screen"),
+            std::string::npos)
+      << message;
+  const std::string shape = read_text(geometry);
+  int x = -1, y = -1, width = 0, height = 0;
+  std::sscanf(shape.substr(shape.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y,
+              &width, &height);
+  // On the tests' 1920 x 1200 screen.
+  EXPECT_GE(x, 0) << shape;
+  EXPECT_GE(y, 0) << shape;
+  EXPECT_LE(x + width, 1920) << shape;
+  EXPECT_LE(y + height, 1200) << shape;
+  std::filesystem::remove_all(folder);
+}
+
 TEST(WindowProgram, NoDisplayIsOneClearLine) {
   // No display variable, and one naming a display that is not there: SDL's own words, and the
   // variable as it is set.
@@ -247,8 +276,10 @@ TEST(WindowProgram, NoDisplayIsOneClearLine) {
   for (const Case& c : cases) {
     const std::filesystem::path folder = scratch_folder("no-display");
     const std::string err = (folder / "err").string();
-    const int exit_code =
-        shell(c.environment + " " + program_path() + " --window --mute > /dev/null 2> " + err);
+    // SDL's video drivers (libdbus) keep allocations to the end of the process, as for the
+    // tests under Xvfb: LeakSanitizer would call them the program's.
+    const int exit_code = shell(c.environment + " ASAN_OPTIONS=detect_leaks=0 " + program_path() +
+                                " --window --mute > /dev/null 2> " + err);
     EXPECT_NE(exit_code, 0) << c.environment;
     const std::string message = read_text(err);
     EXPECT_EQ(message.rfind("vgaintro: no display found (", 0), 0u) << message;
