@@ -85,9 +85,11 @@ int run_headless(Run& run) {
 int run_recorder(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Recorder> recorder =
-      Recorder::open(run.machine, RecorderOptions{*options.record, options.scale,
-                      options.lossless ? VideoEncoding::lossless : options.encoding, options.fps,
-                      run.sound_from}, error);
+      Recorder::open(run.machine,
+                     RecorderOptions{*options.record, options.scale,
+                                     options.lossless ? VideoEncoding::lossless : options.encoding,
+                                     options.fps, run.sound_from},
+                     error);
   if (!recorder) return fail(error);
   const StandardOutput output(run.machine);
   run_flat_out(run.machine);

@@ -338,8 +338,9 @@ bool check_uses(const Options& options, const std::vector<const OptionRow*>& giv
     return false;
   }
   if (options.lossless && (options.encoding != VideoEncoding::standard || options.scale != 0)) {
-    error = "--lossless is the machine's 720 x 400 dots as they are: it takes no --scale or "
-            "--yuv444";
+    error =
+        "--lossless is the machine's 720 x 400 dots as they are: it takes no --scale or "
+        "--yuv444";
     return false;
   }
   if (options.fps != 0 && !(options.record && options.record->kind != RecordKind::wav)) {

@@ -29,7 +29,7 @@ struct Options {
   std::optional<std::string> export_assets_folder;
   std::optional<RecordTarget> record;
   bool mute = false;
-  int scale = 0;  // 0: the front-end's own choice
+  int scale = 0;                                     // 0: the front-end's own choice
   VideoEncoding encoding = VideoEncoding::standard;  // --yuv444
   bool lossless = false;
   int fps = 0;  // 0: the machine's own rate

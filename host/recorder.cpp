@@ -158,9 +158,10 @@ std::optional<RecordTarget> record_target_for(const std::string& path, std::stri
     if (number_field(path) && number_field(file_name)) {
       return RecordTarget{RecordKind::png_frames, path};
     }
-    error = "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
-            "frames/%05d.png), not '" +
-            path + "'";
+    error =
+        "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
+        "frames/%05d.png), not '" +
+        path + "'";
     return std::nullopt;
   }
   error = "--record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav, not '" + path + "'";
@@ -266,10 +267,26 @@ bool Recorder::start_video(std::string& error) {
     return false;
   }
   // The sound is encoded while the show runs, beside the video, so that the end is only a copy.
-  const std::vector<std::string> sound_arguments = {
-      "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-sample_rate",
-      std::to_string(SpeakerSynth::sample_rate_hz), "-ch_layout", "mono", "-i", "pipe:3", "-c:a",
-      "aac", "-b:a", "160k", "-f", "mp4", sound_part_->temporary_path()};
+  const std::vector<std::string> sound_arguments = {"-hide_banner",
+                                                    "-loglevel",
+                                                    "error",
+                                                    "-nostdin",
+                                                    "-y",
+                                                    "-f",
+                                                    "s16le",
+                                                    "-sample_rate",
+                                                    std::to_string(SpeakerSynth::sample_rate_hz),
+                                                    "-ch_layout",
+                                                    "mono",
+                                                    "-i",
+                                                    "pipe:3",
+                                                    "-c:a",
+                                                    "aac",
+                                                    "-b:a",
+                                                    "160k",
+                                                    "-f",
+                                                    "mp4",
+                                                    sound_part_->temporary_path()};
   return start_encoder(*ffmpeg, encoder_arguments(video_part_->temporary_path()), encoder_,
                        frame_pipe_, error) &&
          start_encoder(*ffmpeg, sound_arguments, sound_encoder_, sound_pipe_, error);
@@ -299,15 +316,15 @@ bool Recorder::start_encoder(const std::string& ffmpeg, const std::vector<std::s
 std::vector<std::string> Recorder::encoder_arguments(const std::string& output) const {
   const std::string size = std::to_string(frame_width) + "x" + std::to_string(frame_height);
   std::vector<std::string> arguments = {
-      "-hide_banner", "-loglevel", "error",  "-nostdin",      "-y",         "-f",
-      "rawvideo",     "-pixel_format", "pal8", "-video_size", size,         "-framerate",
-      rate(),         "-i",       "pipe:3", "-fps_mode", "passthrough"};
+      "-hide_banner",  "-loglevel", "error",       "-nostdin", "-y",         "-f",   "rawvideo",
+      "-pixel_format", "pal8",      "-video_size", size,       "-framerate", rate(), "-i",
+      "pipe:3",        "-fps_mode", "passthrough"};
   if (options_.encoding == VideoEncoding::lossless) {
     // The machine's dots as they are, 720 x 400 RGB: players enlarge by the 20:27 dot shape.
     // CABAC halves the file and, with less to write, is faster than without.
-    arguments.insert(arguments.end(), {"-vf", "setsar=20/27", "-c:v", "libx264rgb", "-preset",
-                                       "ultrafast", "-x264-params", "cabac=1", "-qp", "0",
-                                       "-pix_fmt", "rgb24"});
+    arguments.insert(arguments.end(),
+                     {"-vf", "setsar=20/27", "-c:v", "libx264rgb", "-preset", "ultrafast",
+                      "-x264-params", "cabac=1", "-qp", "0", "-pix_fmt", "rgb24"});
   } else {
     int width = 0;
     int height = 0;
@@ -315,22 +332,21 @@ std::vector<std::string> Recorder::encoder_arguments(const std::string& output) 
     const bool full_chroma = options_.encoding == VideoEncoding::chroma_444;
     // Nearest neighbour to 4:3, BT.709; 4:2:0 (High profile) plays everywhere, 4:4:4 keeps
     // every dot's own colour.
-    arguments.insert(
-        arguments.end(),
-        {"-vf",
-         "scale=" + std::to_string(width) + ":" + std::to_string(height) +
-             ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=" +
-             (full_chroma ? "yuv444p" : "yuv420p"),
-         "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "14",
-         // ultrafast's speed with the High profile's 8x8 transform and CABAC: a quarter smaller
-         // and no slower, since less is written.
-         "-x264-params", "8x8dct=1:cabac=1", "-profile:v", full_chroma ? "high444" : "high", "-colorspace", "bt709",
-         "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+    arguments.insert(arguments.end(),
+                     {"-vf",
+                      "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                          ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=" +
+                          (full_chroma ? "yuv444p" : "yuv420p"),
+                      "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "14",
+                      // ultrafast's speed with the High profile's 8x8 transform and CABAC: a
+                      // quarter smaller and no slower, since less is written.
+                      "-x264-params", "8x8dct=1:cabac=1", "-profile:v",
+                      full_chroma ? "high444" : "high", "-colorspace", "bt709", "-color_primaries",
+                      "bt709", "-color_trc", "bt709", "-color_range", "tv"});
   }
   // An MP4 whose time base is one frame's tick (1/283220 s, a frame 4041 of them), so that
   // every frame's time is exact until the sound is put with it.
-  arguments.insert(arguments.end(),
-                   {"-video_track_timescale", timescale(), "-f", "mp4", output});
+  arguments.insert(arguments.end(), {"-video_track_timescale", timescale(), "-f", "mp4", output});
   return arguments;
 }
 
@@ -354,7 +370,8 @@ void Recorder::fail(const std::string& why) {
 }
 
 void Recorder::discard() {
-  for (auto [process, pipe] : {std::pair{&encoder_, &frame_pipe_}, {&sound_encoder_, &sound_pipe_}}) {
+  for (auto [process, pipe] :
+       {std::pair{&encoder_, &frame_pipe_}, {&sound_encoder_, &sound_pipe_}}) {
     if (*pipe >= 0) close(*pipe);
     *pipe = -1;
     if (*process > 0) {
@@ -471,14 +488,15 @@ void Recorder::on_frame(const RetraceFrame& frame) {
     sound_started_ = true;
     if (options_.target.kind == RecordKind::video) {
       // The video starts at this frame's moment; so does its sound.
-      samples_to_skip_ =
-          frame.time / (units_per_second / SpeakerSynth::sample_rate_hz) - feed_->samples_rendered();
+      samples_to_skip_ = frame.time / (units_per_second / SpeakerSynth::sample_rate_hz) -
+                         feed_->samples_rendered();
     }
   }
   take_sound(frame.time / units_per_pit_clock);
   // At a lower rate, each output frame is the newest machine frame due at its time: this one
   // is shown once or not at all.
-  const bool shown = options_.fps <= 0 || source_frame_at_rate(frames_written_, options_.fps) == frames_;
+  const bool shown =
+      options_.fps <= 0 || source_frame_at_rate(frames_written_, options_.fps) == frames_;
   if (shown) {
     switch (options_.target.kind) {
       case RecordKind::video:

@@ -75,7 +75,7 @@ struct RecorderOptions {
   RecordTarget target;
   int scale = 0;
   VideoEncoding encoding = VideoEncoding::standard;
-  int fps = 0;  // 0: the machine's own rate
+  int fps = 0;              // 0: the machine's own rate
   SpeakerSynth sound_from;  // where the sound's synthesiser stands when the recording begins
 };
 

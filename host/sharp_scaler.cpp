@@ -53,14 +53,14 @@ void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const Pixe
     colours[i] = layout.opaque | uint32_t{c.r} << layout.red_shift |
                  uint32_t{c.g} << layout.green_shift | uint32_t{c.b} << layout.blue_shift;
   }
-  const bool same_palette = made_ && made_from_.palette == frame.palette &&
-                            made_in_.red_shift == layout.red_shift &&
-                            made_in_.green_shift == layout.green_shift &&
-                            made_in_.blue_shift == layout.blue_shift && made_in_.opaque == layout.opaque;
+  const bool same_palette =
+      made_ && made_from_.palette == frame.palette && made_in_.red_shift == layout.red_shift &&
+      made_in_.green_shift == layout.green_shift && made_in_.blue_shift == layout.blue_shift &&
+      made_in_.opaque == layout.opaque;
   for (int y = 0; y < frame_height; ++y) {
     const uint8_t* dots = &frame.pixels[static_cast<size_t>(y) * frame_width];
-    if (same_palette &&
-        std::memcmp(dots, &made_from_.pixels[static_cast<size_t>(y) * frame_width], frame_width) == 0) {
+    if (same_palette && std::memcmp(dots, &made_from_.pixels[static_cast<size_t>(y) * frame_width],
+                                    frame_width) == 0) {
       continue;
     }
     uint32_t* wide = &wide_rows_[static_cast<size_t>(y) * width_];
@@ -83,6 +83,7 @@ void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const Pixe
       continue;
     }
     const uint32_t* below = &wide_rows_[static_cast<size_t>(t.second) * width_];
-    for (int x = 0; x < width_; ++x) line[x] = above[x] == below[x] ? above[x] : blend(above[x], below[x], t.weight);
+    for (int x = 0; x < width_; ++x)
+      line[x] = above[x] == below[x] ? above[x] : blend(above[x], below[x], t.weight);
   }
 }

@@ -4,7 +4,10 @@
 
 ShowScript::ShowScript(Machine& machine, std::vector<ShotRequest> shots,
                        std::optional<int32_t> key_at_pass)
-    : machine_(machine), shots_(std::move(shots)), key_at_pass_(key_at_pass), pass_(machine.pass()) {
+    : machine_(machine),
+      shots_(std::move(shots)),
+      key_at_pass_(key_at_pass),
+      pass_(machine.pass()) {
   machine.attach(*this, {.status_checks = true});
   // Made at the status check that begins a pass (the run started there), before it answers.
   if (pass_ >= 0 && key_at_pass_ == pass_) machine.push_key(scripted_key);

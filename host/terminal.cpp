@@ -287,9 +287,7 @@ std::string TerminalCanvas::update(const CellView& view) {
         s.character = cell.character;
         s.background = keys[cell.background & 0x0F];
         // A blank glyph looks the same in any foreground.
-        s.foreground = blank_glyph(cell.character)
-                           ? s.background
-                           : keys[cell.foreground & 0x0F];
+        s.foreground = blank_glyph(cell.character) ? s.background : keys[cell.foreground & 0x0F];
         return s;
       };
       Shown s = shown_at(column);

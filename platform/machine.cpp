@@ -108,7 +108,9 @@ void Machine::attach(MachineObserver& observer, Subscription s) {
 void Machine::detach(MachineObserver& observer) {
   // A listener of the speaker leaves having heard every edge up to now, so that one attached
   // from now on goes on from the drive it was left at.
-  if (speaker_.listened() && std::ranges::find(speaker_observers_, &observer) != speaker_observers_.end()) {
+  const auto& listeners = speaker_observers_;
+  if (speaker_.listened() &&
+      std::find(listeners.begin(), listeners.end(), &observer) != listeners.end()) {
     speaker_.catch_up(now_);
   }
   std::erase(frame_observers_, &observer);

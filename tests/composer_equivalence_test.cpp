@@ -234,7 +234,8 @@ TEST(ComposerEquivalence, ConsecutivePicturesEqualEachMomentAlone) {
           break;
         case 3:
           change = "start address";
-          s.start_address = static_cast<uint16_t>(s.start_address + (source.below(2) ? 2 * s.offset : 1));
+          s.start_address =
+              static_cast<uint16_t>(s.start_address + (source.below(2) ? 2 * s.offset : 1));
           break;
         case 4:
           change = "preset row scan";

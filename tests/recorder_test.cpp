@@ -112,8 +112,8 @@ struct PictureError {
   double mean = 0;
   double far_off = 0;
 };
-PictureError enlarged_error(const std::string& video, const std::filesystem::path& folder,
-                            size_t n, const Frame& expected) {
+PictureError enlarged_error(const std::string& video, const std::filesystem::path& folder, size_t n,
+                            const Frame& expected) {
   const std::string decoded = (folder / "frame.rgb").string();
   EXPECT_EQ(shell("ffmpeg -v error -y -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(n) +
                   ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
@@ -155,9 +155,9 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
   EXPECT_EQ(probe(video, "v:0", "r_frame_rate"), "283220/4041");
   // Every frame's time exact: one tick is 1/283220 s and every frame lasts 4041 of them.
   EXPECT_EQ(probe(video, "v:0", "time_base"), "1/283220");
-  const std::string durations =
-      shell_output("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" +
-                   video + "' | sort | uniq -c");
+  const std::string durations = shell_output(
+      "ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + video +
+      "' | sort | uniq -c");
   EXPECT_EQ(durations, "    " + std::to_string(run.frames.size()) + " 4041\n");
   EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(run.frames.size()));
   EXPECT_EQ(probe(video, "a:0", "codec_name"), "aac");
@@ -206,7 +206,8 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
     EXPECT_EQ(probe(video, "v:0", "nb_read_frames"), std::to_string(run.frames.size())) << c.option;
   }
   // 4:4:4 keeps the coloured edges too.
-  const PictureError error = enlarged_error((folder / "full.mkv").string(), folder, 40, run.frames[40]);
+  const PictureError error =
+      enlarged_error((folder / "full.mkv").string(), folder, 40, run.frames[40]);
   EXPECT_LT(error.mean, 3.0);
   EXPECT_LT(error.far_off, 0.005);
 
@@ -229,7 +230,7 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
 // At 60 frames a second, frame k is the newest machine frame due at k / 60 s: of each 70.086
 // about 10 are left out, by the exact ratio, and the sound is the same.
 TEST(Recorder, LowerFrameRateShowsTheNewestFrameDue) {
-  const std::pair<uint64_t, uint64_t> shown[] = {{0, 0},  {1, 1},  {5, 5},   {6, 7},
+  const std::pair<uint64_t, uint64_t> shown[] = {{0, 0},   {1, 1},   {5, 5},   {6, 7},
                                                  {12, 14}, {59, 68}, {60, 70}, {242460, 283220}};
   for (const auto& [k, source] : shown) EXPECT_EQ(source_frame_at_rate(k, 60), source) << k;
   EXPECT_EQ(frames_at_rate(283220, 60), 242460u);  // 4041 s exactly

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -24,7 +24,9 @@ std::unique_ptr<Frame> random_frame(std::mt19937& random) {
   return frame;
 }
 
-uint8_t channel(uint32_t pixel, int shift) { return static_cast<uint8_t>(pixel >> shift); }
+uint8_t channel(uint32_t pixel, int shift) {
+  return static_cast<uint8_t>(pixel >> shift);
+}
 
 TEST(SharpScaler, SharpAtEverySizeAndLayout) {
   std::mt19937 random(5);
@@ -33,8 +35,8 @@ TEST(SharpScaler, SharpAtEverySizeAndLayout) {
     int width, height;
     PixelLayout layout;
   };
-  const Case cases[] = {{720, 540, {}},  {1280, 960, {}}, {1440, 1080, {}},
-                        {533, 400, {}},  {1920, 1440, {}}, {1280, 960, {0, 8, 16, 0xFF000000u}}};
+  const Case cases[] = {{720, 540, {}}, {1280, 960, {}},  {1440, 1080, {}},
+                        {533, 400, {}}, {1920, 1440, {}}, {1280, 960, {0, 8, 16, 0xFF000000u}}};
   for (const Case& c : cases) {
     SharpScaler scaler;
     scaler.resize(c.width, c.height, 8);
@@ -57,8 +59,8 @@ TEST(SharpScaler, SharpAtEverySizeAndLayout) {
         ASSERT_EQ(got & c.layout.opaque, c.layout.opaque);
         // Each channel within the range of the dots in reach.
         for (const auto& [shift, pick] : {std::pair{c.layout.red_shift, &Rgb::r},
-                                         {c.layout.green_shift, &Rgb::g},
-                                         {c.layout.blue_shift, &Rgb::b}}) {
+                                          {c.layout.green_shift, &Rgb::g},
+                                          {c.layout.blue_shift, &Rgb::b}}) {
           int low = 255, high = 0;
           for (int sy = top; sy <= bottom; ++sy) {
             for (int sx = left; sx <= right; ++sx) {
@@ -67,8 +69,10 @@ TEST(SharpScaler, SharpAtEverySizeAndLayout) {
               high = std::max(high, v);
             }
           }
-          ASSERT_GE(channel(got, shift), low - 1) << c.width << "x" << c.height << " at " << x << "," << y;
-          ASSERT_LE(channel(got, shift), high) << c.width << "x" << c.height << " at " << x << "," << y;
+          ASSERT_GE(channel(got, shift), low - 1)
+              << c.width << "x" << c.height << " at " << x << "," << y;
+          ASSERT_LE(channel(got, shift), high)
+              << c.width << "x" << c.height << " at " << x << "," << y;
           // Where all four are one dot's colour, exactly that colour: no blur inside a dot.
           if (low == high) {
             ASSERT_EQ(channel(got, shift), low);
@@ -95,7 +99,8 @@ TEST(SharpScaler, ConsecutivePicturesEqualFreshOnes) {
         frame->palette[random() % 16].g ^= 0x40;
         break;
       case 2:  // the whole picture scrolls a line
-        std::rotate(frame->pixels.begin(), frame->pixels.begin() + frame_width, frame->pixels.end());
+        std::rotate(frame->pixels.begin(), frame->pixels.begin() + frame_width,
+                    frame->pixels.end());
         break;
       default:  // nothing
         break;

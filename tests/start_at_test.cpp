@@ -23,7 +23,8 @@ namespace {
 uint64_t frame_hash(const Frame& frame) {
   uint64_t hash = 0xCBF29CE484222325ull;
   for (const uint8_t dot : frame.pixels) hash = (hash ^ dot) * 0x100000001B3ull;
-  for (const Rgb& c : frame.palette) hash = ((hash ^ c.r) * 0x100000001B3ull ^ c.g) * 0x100000001B3ull ^ c.b;
+  for (const Rgb& c : frame.palette)
+    hash = ((hash ^ c.r) * 0x100000001B3ull ^ c.g) * 0x100000001B3ull ^ c.b;
   return hash;
 }
 
@@ -72,28 +73,30 @@ TEST(StartAt, FromAnyPassTheRunIsTheWholeShowFromThere) {
     SCOPED_TRACE("--start-at " + std::to_string(start));
 
     // The first frame is the one right after the status check that begins the pass.
-    const size_t first_frame = static_cast<size_t>(
-        std::find_if(full.frame_pass.begin(), full.frame_pass.end(),
-                     [&](int32_t pass) { return pass >= start; }) -
-        full.frame_pass.begin());
+    const size_t first_frame =
+        static_cast<size_t>(std::find_if(full.frame_pass.begin(), full.frame_pass.end(),
+                                         [&](int32_t pass) { return pass >= start; }) -
+                            full.frame_pass.begin());
     ASSERT_FALSE(part.frames.empty());
     ASSERT_LE(first_frame + part.frames.size(), full.frames.size());
-    EXPECT_TRUE(std::equal(part.frames.begin(), part.frames.end(), full.frames.begin() + first_frame));
+    EXPECT_TRUE(
+        std::equal(part.frames.begin(), part.frames.end(), full.frames.begin() + first_frame));
     EXPECT_EQ(part.frame_pass.front(), start);
 
-    const auto first_line = std::find_if(full.trace.begin(), full.trace.end(), [&](const std::string& line) {
-      return std::stoi(line) >= start;
-    });
+    const auto first_line =
+        std::find_if(full.trace.begin(), full.trace.end(),
+                     [&](const std::string& line) { return std::stoi(line) >= start; });
     ASSERT_LE(part.trace.size(), static_cast<size_t>(full.trace.end() - first_line));
     EXPECT_TRUE(std::equal(part.trace.begin(), part.trace.end(), first_line));
 
     ASSERT_LE(part.first_sample + part.samples.size(), full.samples.size());
     const auto [got, expected] = std::mismatch(part.samples.begin(), part.samples.end(),
                                                full.samples.begin() + part.first_sample);
-    EXPECT_EQ(got, part.samples.end()) << "sample " << part.first_sample + (got - part.samples.begin())
-                                       << " of the show, " << (got - part.samples.begin())
-                                       << " of the part, is " << (got == part.samples.end() ? 0 : *got)
-                                       << " instead of " << (got == part.samples.end() ? 0 : *expected);
+    EXPECT_EQ(got, part.samples.end())
+        << "sample " << part.first_sample + (got - part.samples.begin()) << " of the show, "
+        << (got - part.samples.begin()) << " of the part, is "
+        << (got == part.samples.end() ? 0 : *got) << " instead of "
+        << (got == part.samples.end() ? 0 : *expected);
   }
 }
 
