@@ -107,7 +107,7 @@ std::vector<RegisterLine> describe_registers(const RegisterValues& r) {
   const bool data = (port & SystemControlB::speaker_data) != 0;
   lines.push_back({"System control port B (61h)", hex2(port),
                    format("timer 2 gate %s, speaker data %s: %s", on_off(gate), on_off(data),
-                          gate && data ? "the tone sounds" : "silent")});
+                          gate && data ? "the speaker follows channel 2" : "the speaker is off")});
   return lines;
 }
 
@@ -370,8 +370,8 @@ RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
   y += line_height;
   draw_text(panel, text_x, y, "outlined: the upper region, the lower region (split)",
             meaning_colour, panel_background);
-  fill_rect(panel, text_x + 8 * 19, y + 14, 8 * 16, 2, upper_region_colour);
-  fill_rect(panel, text_x + 8 * 37, y + 14, 8 * 16, 2, lower_region_colour);
+  fill_rect(panel, text_x + 8 * 10, y + 15, 8 * 16, 1, upper_region_colour);
+  fill_rect(panel, text_x + 8 * 28, y + 15, 8 * 16, 1, lower_region_colour);
   draw_memory_map(panel, s);
   draw_strip(panel, s);
   return panel;

@@ -151,6 +151,22 @@ PictureRect picture_rect(int output_width, int output_height) {
   return r;
 }
 
+PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int panel_width,
+                                        int panel_height) {
+  // Both share one height h: the picture is 4h/3 wide, the panel h * panel_width / panel_height.
+  const auto total_width = [&](int h) { return h * 4 / 3 + h * panel_width / panel_height; };
+  int height = output_height;
+  if (total_width(height) > output_width) {
+    height = output_width * 3 * panel_height / (4 * panel_height + 3 * panel_width);
+  }
+  PictureAndPanel r{};
+  r.picture = {(output_width - total_width(height)) / 2, (output_height - height) / 2,
+               height * 4 / 3, height};
+  r.panel = {r.picture.x + r.picture.width, r.picture.y, height * panel_width / panel_height,
+             height};
+  return r;
+}
+
 void initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height) {
   if (scale > 0) {
     width = shown_width * scale;
@@ -199,6 +215,8 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(int width, int height, bo
 }
 
 WindowPresenter::~WindowPresenter() {
+  if (panel_prescaled_ != nullptr) SDL_DestroyTexture(panel_prescaled_);
+  if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (frame_texture_ != nullptr) SDL_DestroyTexture(frame_texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -229,7 +247,8 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
   return true;
 }
 
-void WindowPresenter::present(const Frame& frame, Capture* capture) {
+void WindowPresenter::present(const Frame& frame, Capture* capture,
+                              const Inspection* inspection) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb c = frame.palette[i];
@@ -242,7 +261,12 @@ void WindowPresenter::present(const Frame& frame, Capture* capture) {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const PictureRect r = picture_rect(output_width, output_height);
+  const bool with_panel = inspection != nullptr && inspection->panel != nullptr;
+  const PictureAndPanel rects =
+      with_panel ? picture_and_panel_rects(output_width, output_height, inspection->panel->width,
+                                           inspection->panel->height)
+                 : PictureAndPanel{picture_rect(output_width, output_height), {}};
+  const PictureRect r = rects.picture;
   const SDL_Rect target{r.x, r.y, r.width, r.height};
   if (ensure_prescaled(r.width, r.height)) {
     SDL_SetRenderTarget(renderer_, prescaled_);
@@ -256,6 +280,7 @@ void WindowPresenter::present(const Frame& frame, Capture* capture) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
   }
+  if (inspection != nullptr) draw_inspection(*inspection, rects);
   if (capture != nullptr) {
     capture->width = output_width;
     capture->height = output_height;
@@ -264,6 +289,47 @@ void WindowPresenter::present(const Frame& frame, Capture* capture) {
                                          capture->rgb.data(), output_width * 3) == 0;
   }
   SDL_RenderPresent(renderer_);
+}
+
+void WindowPresenter::draw_inspection(const Inspection& inspection, const PictureAndPanel& rects) {
+  const PictureRect& r = rects.picture;
+  if (inspection.split_line) {
+    const Rgb c = split_marker_colour;
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    const SDL_Rect line{r.x, r.y + *inspection.split_line * r.height / frame_height, r.width,
+                        std::max(1, r.height / (2 * frame_height))};
+    SDL_RenderFillRect(renderer_, &line);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  }
+  const RgbaImage* panel = inspection.panel;
+  if (panel == nullptr) return;
+  if (panel_texture_ == nullptr) {
+    panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                       SDL_TEXTUREACCESS_STREAMING, panel->width, panel->height);
+    if (panel_texture_ == nullptr) return;
+    SDL_SetTextureScaleMode(panel_texture_, SDL_ScaleModeNearest);
+  }
+  SDL_UpdateTexture(panel_texture_, nullptr, panel->rgba.data(), panel->width * 4);
+  const SDL_Rect target{rects.panel.x, rects.panel.y, rects.panel.width, rects.panel.height};
+  // Sharp as the picture: whole-number enlargement, then one linear step to the size.
+  const int prescale = std::clamp((rects.panel.height + panel->height - 1) / panel->height, 1,
+                                  max_prescale);
+  if (prescale != panel_prescale_ && SDL_RenderTargetSupported(renderer_)) {
+    if (panel_prescaled_ != nullptr) SDL_DestroyTexture(panel_prescaled_);
+    panel_prescaled_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          panel->width * prescale, panel->height * prescale);
+    if (panel_prescaled_ != nullptr) SDL_SetTextureScaleMode(panel_prescaled_, SDL_ScaleModeLinear);
+    panel_prescale_ = prescale;
+  }
+  if (panel_prescaled_ != nullptr) {
+    SDL_SetRenderTarget(renderer_, panel_prescaled_);
+    SDL_RenderCopy(renderer_, panel_texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, panel_prescaled_, nullptr, &target);
+  } else {
+    SDL_RenderCopy(renderer_, panel_texture_, nullptr, &target);
+  }
 }
 
 void WindowPresenter::toggle_fullscreen() {
@@ -312,6 +378,7 @@ std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& er
 Window::Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter)
     : presenter_(std::move(presenter)),
       sound_(options.mute),
+      scenes_(options.scenes),
       window_shot_(window_shot_from_environment()) {
   SDL_StartTextInput();
 }
@@ -326,18 +393,31 @@ void Window::play(Machine& machine) {
   sound_.attach(machine);
   play_live(machine, *this, sound_);
   machine.detach(*this);
-  if (const std::optional<Shown> last = delayed_.take_last()) show(last->frame, last->pass);
+  // The panel stays with the last picture; the machine is watched no more.
+  inspector_.reset();
+  if (std::optional<Shown> last = delayed_.take_last()) {
+    show(last->frame, last->pass, std::move(last->inspection));
+  }
   sound_.drain();
 }
 
-void Window::show(const Frame& frame, int32_t pass) {
+void Window::show(const Frame& frame, int32_t pass,
+                  std::shared_ptr<const InspectorSnapshot> inspection) {
   shown_ = frame;
+  // Frames made before the inspector opened keep the panel it opened with; those made before
+  // it closed show without it.
+  if (!inspector_open_) {
+    shown_inspection_.reset();
+  } else if (inspection) {
+    shown_inspection_ = std::move(inspection);
+  }
+  if (shown_inspection_) panel_ = draw_inspector_panel(*shown_inspection_);
   if (!window_shot_ || window_shot_->pass != pass) {
-    presenter_->present(frame);
+    present_shown(nullptr);
     return;
   }
   WindowPresenter::Capture capture;
-  presenter_->present(frame, &capture);
+  present_shown(&capture);
   std::string error = "the renderer cannot be read";
   if (!capture.read ||
       !write_rgb_png(window_shot_->path, capture.width, capture.height, capture.rgb, error)) {
@@ -346,15 +426,53 @@ void Window::show(const Frame& frame, int32_t pass) {
   window_shot_.reset();
 }
 
+void Window::present_shown(WindowPresenter::Capture* capture) {
+  if (!shown_inspection_) {
+    presenter_->present(shown_, capture);
+    return;
+  }
+  const WindowPresenter::Inspection inspection{&panel_,
+                                               split_marker_line(shown_inspection_->display)};
+  presenter_->present(shown_, capture, &inspection);
+}
+
 WindowPresenter::Capture Window::capture_window() {
   WindowPresenter::Capture capture;
-  presenter_->present(shown_, &capture);
+  present_shown(&capture);
   return capture;
 }
 
 void Window::on_frame(const RetraceFrame& frame) {
   // This retrace's frame shows what the pass before the latest status check drew.
-  delayed_.push(frame.time, {*frame.picture, pass_ - 1});
+  std::shared_ptr<const InspectorSnapshot> inspection;
+  if (inspector_) inspection = std::make_shared<InspectorSnapshot>(inspector_->snapshot(frame));
+  delayed_.push(frame.time, {*frame.picture, pass_ - 1, std::move(inspection)});
+}
+
+void Window::toggle_inspector(Machine& machine) {
+  inspector_toggle_asked_ = false;
+  const bool fullscreen =
+      (SDL_GetWindowFlags(presenter_->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(presenter_->sdl_window(), &width, &height);
+  if (inspector_open_) {
+    inspector_open_ = false;
+    inspector_.reset();
+    if (!fullscreen) SDL_SetWindowSize(presenter_->sdl_window(), width - inspector_added_width_, height);
+    inspector_added_width_ = 0;
+    show(shown_, -2);
+    return;
+  }
+  inspector_open_ = true;
+  inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
+  // The picture keeps its size: the window grows by the panel at the picture's height.
+  const PictureRect picture = picture_rect(width, height);
+  inspector_added_width_ =
+      std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
+  if (!fullscreen) SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
+  // Until the next frame, what the machine stands at.
+  show(shown_, -2, std::make_shared<InspectorSnapshot>(inspector_->snapshot_now()));
 }
 
 void Window::on_status_check(Machine& machine) {
@@ -364,12 +482,12 @@ void Window::on_status_check(Machine& machine) {
 
 void Window::present(MachineTime due, std::chrono::nanoseconds lag) {
   // The newest frame whose moment is being heard now; older ones are passed over.
-  const std::optional<Shown> newest = delayed_.take_due(due);
+  std::optional<Shown> newest = delayed_.take_due(due);
   if (!newest) return;
   // Drawing late would only make it later: a frame already behind is skipped.
   const bool late = lag > std::chrono::milliseconds(20);
   if (!late || (window_shot_ && window_shot_->pass == newest->pass)) {
-    show(newest->frame, newest->pass);
+    show(newest->frame, newest->pass, std::move(newest->inspection));
   }
 }
 
@@ -384,6 +502,11 @@ void Window::handle_events() {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) StopSignals::request();
         break;
       case SDL_KEYDOWN: {
+        if (event.key.keysym.sym == SDLK_F12) {
+          if (event.key.repeat == 0) inspector_toggle_asked_ = !inspector_toggle_asked_;
+          suppress_text_ = true;
+          break;
+        }
         if (is_fullscreen_toggle(event.key.keysym)) {
           if (event.key.repeat == 0) presenter_->toggle_fullscreen();
           suppress_text_ = true;
@@ -413,6 +536,7 @@ void Window::handle_events() {
 
 void Window::take_input(Machine& machine) {
   handle_events();
+  if (inspector_toggle_asked_) toggle_inspector(machine);
   for (const uint8_t key : pending_keys_) machine.push_key(key);
   pending_keys_.clear();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/audio_out.h"
+#include "host/inspector.h"
 #include "host/key_map.h"
 #include "host/live_options.h"
 #include "host/run_loop.h"
@@ -35,6 +36,14 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 PictureRect picture_rect(int output_width, int output_height);
+
+// With the inspector open: the picture at 4:3 and the panel (of the given size, scaled alike)
+// to its right, together as large as the output allows, centred.
+struct PictureAndPanel {
+  PictureRect picture, panel;
+};
+PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int panel_width,
+                                        int panel_height);
 
 // The window's first size: 720N x 540N for --scale N, else the largest 4:3 size up to
 // 1280 x 960 that fits the usable screen.
@@ -57,13 +66,22 @@ class WindowPresenter {
     int height = 0;
     bool read = false;
   };
-  void present(const Frame& frame, Capture* capture = nullptr);
+  // What the inspector adds: its panel beside the picture and a thin line on the picture at
+  // the first line of the split's lower region.
+  struct Inspection {
+    const RgbaImage* panel = nullptr;
+    std::optional<int> split_line;
+  };
+  void present(const Frame& frame, Capture* capture = nullptr,
+               const Inspection* inspection = nullptr);
   void toggle_fullscreen();
   uint32_t window_id() const;
+  SDL_Window* sdl_window() const { return window_; }
 
  private:
   WindowPresenter() = default;
   bool ensure_prescaled(int width, int height);
+  void draw_inspection(const Inspection& inspection, const PictureAndPanel& rects);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -72,6 +90,9 @@ class WindowPresenter {
   int prescaled_width_ = 0;
   int prescaled_height_ = 0;
   std::vector<uint32_t> argb_;
+  SDL_Texture* panel_texture_ = nullptr;
+  SDL_Texture* panel_prescaled_ = nullptr;
+  int panel_prescale_ = 0;
 };
 
 // A key as SDL reports it (its key code and SDL_Keymod bits), in the key map's terms.
@@ -91,6 +112,8 @@ class Window : public MachineObserver, public LiveFrontEnd {
   void play(Machine& machine);
   // What the window shows now, drawn again and read back from the renderer.
   WindowPresenter::Capture capture_window();
+  // What the inspector shows now; null while it is closed.
+  const InspectorSnapshot* inspection() const { return shown_inspection_.get(); }
 
   void on_frame(const RetraceFrame& frame) override;
   void on_status_check(Machine& machine) override;
@@ -101,11 +124,16 @@ class Window : public MachineObserver, public LiveFrontEnd {
  private:
   Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
   void handle_events();
-  void show(const Frame& frame, int32_t pass);
+  void show(const Frame& frame, int32_t pass,
+            std::shared_ptr<const InspectorSnapshot> inspection = nullptr);
+  void present_shown(WindowPresenter::Capture* capture);
+  // F12: the inspector opens beside the picture (the window grows by the panel) or closes.
+  void toggle_inspector(Machine& machine);
 
   struct Shown {
     Frame frame;
     int32_t pass;  // the pass whose drawing the frame shows
+    std::shared_ptr<const InspectorSnapshot> inspection;  // while the inspector is open
   };
 
   std::unique_ptr<WindowPresenter> presenter_;
@@ -115,6 +143,13 @@ class Window : public MachineObserver, public LiveFrontEnd {
   std::vector<uint8_t> pending_keys_;
   bool suppress_text_ = false;
   int32_t pass_ = -1;  // the pass whose status check came last
+  std::vector<InspectorScene> scenes_;
+  bool inspector_open_ = false;
+  std::unique_ptr<Inspector> inspector_;  // while open and the show runs
+  bool inspector_toggle_asked_ = false;
+  int inspector_added_width_ = 0;  // what opening it added to the window's width
+  std::shared_ptr<const InspectorSnapshot> shown_inspection_;
+  RgbaImage panel_;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
 };
