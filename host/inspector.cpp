@@ -37,8 +37,8 @@ RegisterValues RegisterValues::of(const Machine& machine) {
   r.attribute_mode_control = vga.attribute(Attribute::mode_control);
   r.horizontal_pixel_panning = vga.attribute(Attribute::horizontal_pixel_panning);
   r.graphics_miscellaneous = vga.graphics(Graphics::miscellaneous);
-  r.timer_divisor = machine.pit().timer_count();
-  r.speaker_divisor = machine.pit().speaker_count();
+  r.timer_divisor = machine.pit().timer_divisor();
+  r.speaker_divisor = machine.pit().speaker_divisor();
   r.system_control_b = machine.speaker().port_value();
   return r;
 }

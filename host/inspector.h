@@ -31,7 +31,7 @@ struct RegisterValues {
   uint8_t attribute_mode_control = 0;    // Attribute 10h
   uint8_t horizontal_pixel_panning = 0;  // Attribute 13h
   uint8_t graphics_miscellaneous = 0;    // Graphics 06h
-  uint32_t timer_divisor = 0;            // PIT channel 0's count in use (1-65536)
+  uint32_t timer_divisor = 0;            // PIT channel 0's count as last written (1-65536)
   uint32_t speaker_divisor = 0;          // PIT channel 2's
   uint8_t system_control_b = 0;          // port 61h as written
 

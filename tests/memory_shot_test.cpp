@@ -195,7 +195,7 @@ TEST(MemoryShot, CellsOutlinesAndRegistersAtKeyPasses) {
           "CRTC Line Compare (18h) = " + hex("%02Xh", vga.crtc(0x18)) + ": line " +
               std::to_string(line_compare),
           "Attribute Horizontal Pixel Panning (13h) = " + hex("%02Xh", vga.attribute(0x13)),
-          "Timer channel 2 divisor = " + std::to_string(machine.pit().speaker_count())}) {
+          "Timer channel 2 divisor = " + std::to_string(machine.pit().speaker_divisor())}) {
       EXPECT_NE(registers.find(line), std::string::npos) << line << " not in\n" << registers;
     }
   }
