@@ -2,30 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "host/memory_shot.h"
 #include "platform/font.h"
 
 namespace {
 
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  char text[160];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(text, sizeof text, pattern, arguments);
-  va_end(arguments);
-  return text;
+// Numbers as the panel writes them. No printf: the web player carries this code, and printf's
+// formatting is larger than the rest of it.
+std::string dec(uint64_t value) {
+  return std::to_string(value);
+}
+
+std::string hex(uint32_t value, int digits) {
+  static constexpr char digit[] = "0123456789ABCDEF";
+  std::string text(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = digit[value & 15];
+  return text + "h";
+}
+
+std::string hex2(uint32_t value) {
+  return hex(value & 0xFF, 2);
+}
+
+// `value` rounded to `decimals` places.
+std::string fixed(double value, int decimals) {
+  uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const auto scaled = static_cast<uint64_t>(std::llround(value * static_cast<double>(scale)));
+  std::string fraction = dec(scaled % scale);
+  fraction.insert(0, static_cast<size_t>(decimals) - fraction.size(), '0');
+  return dec(scaled / scale) + (decimals > 0 ? "." + fraction : "");
 }
 
 const char* on_off(bool on) {
   return on ? "on" : "off";
-}
-
-std::string hex2(uint32_t value) {
-  return format("%02Xh", value & 0xFF);
 }
 
 }  // namespace
@@ -56,58 +67,55 @@ std::vector<RegisterLine> describe_registers(const RegisterValues& r) {
   std::vector<RegisterLine> lines;
   const uint32_t row_cells = 2u * r.crtc[Crtc::offset];
   const uint16_t start = r.start_address();
-  lines.push_back(
-      {"CRTC Start Address (0Ch/0Dh)", format("%04Xh", start),
-       row_cells == 0 ? format("cell %u", start)
-                      : format("cell %u: row %u, column %u", start, start / row_cells,
-                               start % row_cells)});
+  lines.push_back({"CRTC Start Address (0Ch/0Dh)", hex(start, 4),
+                   row_cells == 0 ? "cell " + dec(start)
+                                  : "cell " + dec(start) + ": row " + dec(start / row_cells) +
+                                        ", column " + dec(start % row_cells)});
   lines.push_back({"CRTC Offset (13h)", hex2(r.crtc[Crtc::offset]),
-                   format("rows of %u cells", row_cells)});
+                   "rows of " + dec(row_cells) + " cells"});
   const uint8_t preset = r.crtc[Crtc::preset_row_scan];
   lines.push_back({"CRTC Preset Row Scan (08h)", hex2(preset),
-                   format("row scan %u, byte panning %u", preset & 0x1F, (preset >> 5) & 3)});
+                   "row scan " + dec(preset & 0x1F) + ", byte panning " + dec((preset >> 5) & 3)});
   const uint8_t max_scan = r.crtc[Crtc::maximum_scan_line];
+  const std::string bit9 = dec((max_scan >> 6) & 1);
   lines.push_back({"CRTC Maximum Scan Line (09h)", hex2(max_scan),
-                   format("cells %u lines high, line compare bit 9 = %u", (max_scan & 0x1F) + 1,
-                          (max_scan >> 6) & 1)});
+                   "cells " + dec((max_scan & 0x1F) + 1) + " lines high, line compare bit 9 = " +
+                       bit9});
   const uint16_t compare = r.line_compare();
-  const std::string compare_bits =
-      format("07h bit 4 = %u, 09h bit 6 = %u", (r.crtc[Crtc::overflow] >> 4) & 1,
-             (max_scan >> 6) & 1);
+  const std::string line = "line " + dec(compare) + " (07h bit 4 = " +
+                           dec((r.crtc[Crtc::overflow] >> 4) & 1) + ", 09h bit 6 = " + bit9 + ")";
   lines.push_back({"CRTC Line Compare (18h)", hex2(r.crtc[Crtc::line_compare]),
-                   compare < frame_height - 1
-                       ? format("line %u (%s): split from line %u", compare,
-                                compare_bits.c_str(), compare + 1)
-                       : format("line %u (%s): no split", compare, compare_bits.c_str())});
+                   compare < frame_height - 1 ? line + ": split from line " + dec(compare + 1)
+                                              : line + ": no split"});
   const uint8_t mode = r.attribute_mode_control;
   lines.push_back({"Attribute Mode Control (10h)", hex2(mode),
-                   format("line graphics %s, blink %s, %s", on_off(mode & 0x04),
-                          on_off(mode & 0x08),
-                          mode & 0x20 ? "panning above the split only"
-                                      : "panning on the whole screen")});
+                   std::string("line graphics ") + on_off(mode & 0x04) + ", blink " +
+                       on_off(mode & 0x08) + ", " +
+                       (mode & 0x20 ? "panning above the split only"
+                                    : "panning on the whole screen")});
   const uint8_t panning = r.horizontal_pixel_panning;
   const int shift = (panning & 0x0F) <= 7 ? (panning & 0x0F) + 1 : 0;
   lines.push_back({"Attribute Horizontal Pixel Panning (13h)", hex2(panning),
-                   format("%d dot%s shifted left", shift, shift == 1 ? "" : "s")});
+                   dec(shift) + (shift == 1 ? " dot" : " dots") + " shifted left"});
   static const char* const maps[4] = {"A0000h-BFFFFh, 128 KiB", "A0000h-AFFFFh, 64 KiB",
                                       "B0000h-B7FFFh, 32 KiB", "B8000h-BFFFFh, 32 KiB"};
   const uint8_t misc = r.graphics_miscellaneous;
   lines.push_back({"Graphics Miscellaneous (06h)", hex2(misc),
-                   format("memory map %u: %s", (misc >> 2) & 3, maps[(misc >> 2) & 3])});
-  lines.push_back({"Timer channel 0 divisor", format("%u", r.timer_divisor),
-                   format("%04Xh: the system timer at %.2f Hz", r.timer_divisor & 0xFFFF,
-                          static_cast<double>(pit_clock_hz) / r.timer_divisor)});
+                   "memory map " + dec((misc >> 2) & 3) + ": " + maps[(misc >> 2) & 3]});
+  lines.push_back({"Timer channel 0 divisor", dec(r.timer_divisor),
+                   hex(r.timer_divisor & 0xFFFF, 4) + ": the system timer at " +
+                       fixed(static_cast<double>(pit_clock_hz) / r.timer_divisor, 2) + " Hz"});
   const double tone_hz = static_cast<double>(pit_clock_hz) / r.speaker_divisor;
   const std::string note = note_name(tone_hz);
-  lines.push_back({"Timer channel 2 divisor", format("%u", r.speaker_divisor),
-                   format("%04Xh: %.1f Hz%s%s", r.speaker_divisor & 0xFFFF, tone_hz,
-                          note.empty() ? ", no note" : ", ", note.c_str())});
+  lines.push_back({"Timer channel 2 divisor", dec(r.speaker_divisor),
+                   hex(r.speaker_divisor & 0xFFFF, 4) + ": " + fixed(tone_hz, 1) + " Hz, " +
+                       (note.empty() ? "no note" : note)});
   const uint8_t port = r.system_control_b;
   const bool gate = (port & SystemControlB::timer2_gate) != 0;
   const bool data = (port & SystemControlB::speaker_data) != 0;
   lines.push_back({"System control port B (61h)", hex2(port),
-                   format("timer 2 gate %s, speaker data %s: %s", on_off(gate), on_off(data),
-                          gate && data ? "the speaker follows channel 2" : "the speaker is off")});
+                   std::string("timer 2 gate ") + on_off(gate) + ", speaker data " + on_off(data) +
+                       ": " + (gate && data ? "the speaker follows channel 2" : "the speaker is off")});
   return lines;
 }
 
@@ -224,11 +232,10 @@ constexpr const char* device_names[write_device_count] = {"CRTC", "attribute", "
                                                            "timer", "61h", "8259"};
 
 std::string header_line(const InspectorSnapshot& s) {
-  return format("pass %d \xFA %s", s.pass, s.scene.c_str());
+  return "pass " + std::to_string(s.pass) + " \xFA " + s.scene;
 }
 std::string time_line(const InspectorSnapshot& s) {
-  return format("frame %llu \xFA %.3f s virtual time", static_cast<unsigned long long>(s.frame),
-                seconds(s.time));
+  return "frame " + dec(s.frame) + " \xFA " + fixed(seconds(s.time), 3) + " s virtual time";
 }
 
 // Which glyphs have any dot: a cell of one of them shows its foreground in the map.
@@ -359,8 +366,7 @@ RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
   // The strip's colours.
   y += line_height / 2;
   int x = text_x;
-  draw_text(panel, x, y, format("port writes of frame %llu by scan line:",
-                                static_cast<unsigned long long>(s.strip_frame)),
+  draw_text(panel, x, y, "port writes of frame " + dec(s.strip_frame) + " by scan line:",
             text_colour, panel_background);
   y += line_height;
   for (int device = 0; device < write_device_count; ++device) {

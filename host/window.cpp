@@ -402,7 +402,7 @@ void Window::play(Machine& machine) {
 }
 
 void Window::show(const Frame& frame, int32_t pass,
-                  std::shared_ptr<const InspectorSnapshot> inspection) {
+                  std::unique_ptr<const InspectorSnapshot> inspection) {
   shown_ = frame;
   // Frames made before the inspector opened keep the panel it opened with; those made before
   // it closed show without it.
@@ -444,8 +444,8 @@ WindowPresenter::Capture Window::capture_window() {
 
 void Window::on_frame(const RetraceFrame& frame) {
   // This retrace's frame shows what the pass before the latest status check drew.
-  std::shared_ptr<const InspectorSnapshot> inspection;
-  if (inspector_) inspection = std::make_shared<InspectorSnapshot>(inspector_->snapshot(frame));
+  std::unique_ptr<const InspectorSnapshot> inspection;
+  if (inspector_) inspection = std::make_unique<InspectorSnapshot>(inspector_->snapshot(frame));
   delayed_.push(frame.time, {*frame.picture, pass_ - 1, std::move(inspection)});
 }
 
@@ -472,7 +472,7 @@ void Window::toggle_inspector(Machine& machine) {
       std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
   if (!fullscreen) SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
   // Until the next frame, what the machine stands at.
-  show(shown_, -2, std::make_shared<InspectorSnapshot>(inspector_->snapshot_now()));
+  show(shown_, -2, std::make_unique<InspectorSnapshot>(inspector_->snapshot_now()));
 }
 
 void Window::on_status_check(Machine& machine) {

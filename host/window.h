@@ -125,7 +125,7 @@ class Window : public MachineObserver, public LiveFrontEnd {
   Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
   void handle_events();
   void show(const Frame& frame, int32_t pass,
-            std::shared_ptr<const InspectorSnapshot> inspection = nullptr);
+            std::unique_ptr<const InspectorSnapshot> inspection = nullptr);
   void present_shown(WindowPresenter::Capture* capture);
   // F12: the inspector opens beside the picture (the window grows by the panel) or closes.
   void toggle_inspector(Machine& machine);
@@ -133,7 +133,7 @@ class Window : public MachineObserver, public LiveFrontEnd {
   struct Shown {
     Frame frame;
     int32_t pass;  // the pass whose drawing the frame shows
-    std::shared_ptr<const InspectorSnapshot> inspection;  // while the inspector is open
+    std::unique_ptr<const InspectorSnapshot> inspection;  // while the inspector is open
   };
 
   std::unique_ptr<WindowPresenter> presenter_;
@@ -148,7 +148,7 @@ class Window : public MachineObserver, public LiveFrontEnd {
   std::unique_ptr<Inspector> inspector_;  // while open and the show runs
   bool inspector_toggle_asked_ = false;
   int inspector_added_width_ = 0;  // what opening it added to the window's width
-  std::shared_ptr<const InspectorSnapshot> shown_inspection_;
+  std::unique_ptr<const InspectorSnapshot> shown_inspection_;
   RgbaImage panel_;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
