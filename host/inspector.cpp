@@ -276,30 +276,36 @@ void draw_memory_map(RgbaImage& panel, const InspectorSnapshot& s) {
                 d.palette[shows_foreground ? attribute & 0x0F : background]);
     }
   }
-  // The regions' cells, outlined a dot outside.
+  // The regions' cells, outlined a dot outside: each of their cells marks its neighbours that
+  // are not theirs.
   for (const ShownRegion& region : shown_regions(d)) {
     std::vector<bool> inside(text_cells, false);
+    std::vector<uint32_t> cells;
     for (const MemorySpan& span : region_spans(d, region, row_cells)) {
       const uint32_t row = static_cast<uint32_t>(span.line / memory_cell_height);
-      for (int dot = span.first_dot; dot < span.end_dot; dot += 1) {
-        const uint32_t cell = row * row_cells + static_cast<uint32_t>(dot / memory_cell_width);
-        if (cell < text_cells) inside[cell] = true;
+      for (int column = span.first_dot / memory_cell_width;
+           column <= (span.end_dot - 1) / memory_cell_width; ++column) {
+        const uint32_t cell = row * row_cells + static_cast<uint32_t>(column);
+        if (cell >= text_cells || inside[cell]) continue;
+        inside[cell] = true;
+        cells.push_back(cell);
       }
     }
-    const auto in = [&](int row, int column) {
-      if (row < 0 || column < 0 || column >= static_cast<int>(row_cells)) return false;
-      const uint32_t cell = static_cast<uint32_t>(row) * row_cells + static_cast<uint32_t>(column);
-      return cell < text_cells && inside[cell];
-    };
     const Rgb colour = region.lower ? lower_region_colour : upper_region_colour;
-    for (int row = -1; row <= shown_rows; ++row) {
-      for (int column = -1; column <= columns; ++column) {
-        const int r = top + row;
-        if (in(r, column)) continue;
-        const bool edge = in(r - 1, column) || in(r + 1, column) || in(r, column - 1) ||
-                          in(r, column + 1) || in(r - 1, column - 1) || in(r - 1, column + 1) ||
-                          in(r + 1, column - 1) || in(r + 1, column + 1);
-        if (edge) panel.set(map_x + column, map_top + row, colour);
+    for (const uint32_t cell : cells) {
+      const int row = static_cast<int>(cell / row_cells);
+      const int column = static_cast<int>(cell % row_cells);
+      for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int r = row + dr;
+          const int k = column + dc;
+          if (r - top < -1 || r - top > shown_rows || k < -1 || k > columns) continue;
+          const bool neighbour_inside =
+              r >= 0 && k >= 0 && k < static_cast<int>(row_cells) &&
+              static_cast<uint32_t>(r) * row_cells + static_cast<uint32_t>(k) < text_cells &&
+              inside[static_cast<uint32_t>(r) * row_cells + static_cast<uint32_t>(k)];
+          if (!neighbour_inside) panel.set(map_x + k, map_top + r - top, colour);
+        }
       }
     }
   }

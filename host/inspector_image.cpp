@@ -22,8 +22,11 @@ std::vector<uint8_t> RgbaImage::rgb() const {
 void fill_rect(RgbaImage& image, int x, int y, int width, int height, Rgb c) {
   const int x0 = std::max(x, 0), x1 = std::min(x + width, image.width);
   const int y0 = std::max(y, 0), y1 = std::min(y + height, image.height);
+  const uint8_t dot[4] = {c.r, c.g, c.b, 0xFF};
   for (int row = y0; row < y1; ++row) {
-    for (int column = x0; column < x1; ++column) image.set(column, row, c);
+    uint8_t* p = &image.rgba[(static_cast<size_t>(row) * static_cast<size_t>(image.width) +
+                              static_cast<size_t>(x0)) * 4];
+    for (int column = x0; column < x1; ++column, p += 4) std::copy(dot, dot + 4, p);
   }
 }
 
