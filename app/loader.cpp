@@ -15,3 +15,13 @@ int run_intro(Machine& machine) {
   while (machine.run() != Machine::StepEnd::program_ended) machine.end_input();
   return machine.exit_code();
 }
+
+std::vector<InspectorScene> show_scenes() {
+  std::vector<InspectorScene> scenes;
+  int32_t first_pass = 0;
+  for (const Scene& scene : scene_table) {
+    scenes.push_back({scene.label, first_pass});
+    first_pass += scene.frames + 1;
+  }
+  return scenes;
+}

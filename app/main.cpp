@@ -102,7 +102,7 @@ int run_recorder(const Options& options, Run& run) {
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.mute, options.scale, options.fullscreen};
+  return LiveOptions{options.mute, options.scale, options.fullscreen, show_scenes()};
 }
 
 int run_terminal(const Options& options, Run& run) {

@@ -58,6 +58,25 @@ bool path_value(const OptionRow& row, const std::string& value, std::string& err
   return true;
 }
 
+// "P:FILE.png" of --shot and --memory-shot.
+bool add_shot(Options& o, const OptionRow& row, const std::string& value, ShotKind kind,
+              std::string& error) {
+  const size_t colon = value.find(':');
+  const std::optional<int32_t> pass =
+      colon == std::string::npos
+          ? std::nullopt
+          : parse_whole_number(value.substr(0, colon), row.lowest, row.highest);
+  const std::string path = colon == std::string::npos ? "" : value.substr(colon + 1);
+  if (!pass || !has_extension(path, row.extensions)) {
+    error = std::string(row.name) + " takes " + row.value + " with P from " +
+            std::to_string(row.lowest) + " to " + std::to_string(row.highest) + ", not '" + value +
+            "'";
+    return false;
+  }
+  o.shots.push_back({*pass, path, kind});
+  return true;
+}
+
 constexpr OptionRow option_rows[] = {
     // --- front-ends ---
     {.name = "--window",
@@ -170,20 +189,24 @@ constexpr OptionRow option_rows[] = {
      .repeatable = true,
      .apply =
          [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
-           const size_t colon = value.find(':');
-           const std::optional<int32_t> pass =
-               colon == std::string::npos
-                   ? std::nullopt
-                   : parse_whole_number(value.substr(0, colon), row.lowest, row.highest);
-           const std::string path = colon == std::string::npos ? "" : value.substr(colon + 1);
-           if (!pass || !has_extension(path, row.extensions)) {
-             error = std::string(row.name) + " takes " + row.value + " with P from " +
-                     std::to_string(row.lowest) + " to " + std::to_string(row.highest) + ", not '" +
-                     value + "'";
-             return false;
-           }
-           o.shots.push_back({*pass, path});
-           return true;
+           return add_shot(o, row, value, ShotKind::picture, error);
+         }},
+    {.name = "--memory-shot",
+     .value = "P:FILE.png",
+     .group = OptionGroup::outputs,
+     .description = "save the whole text memory right after pass P (0 to 7862) as a PNG: the "
+                    "32768 cells in the adapter's font and colours, 9 x 16 dots each, in rows "
+                    "of the row length (twice the CRTC Offset), with the parts the upper and "
+                    "lower regions of the screen show outlined and labelled, and the registers "
+                    "in a text chunk; repeatable",
+     .completion = ValueCompletion::pass_and_file,
+     .extensions = "png",
+     .lowest = 0,
+     .highest = last_pass,
+     .repeatable = true,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           return add_shot(o, row, value, ShotKind::text_memory, error);
          }},
     {.name = "--wav",
      .value = "FILE.wav",
@@ -273,6 +296,10 @@ constexpr OptionRow option_rows[] = {
 
 constexpr KeyRow key_rows[] = {
     {"F11, Alt+Enter", "the window: fullscreen on and off (the show never sees them)"},
+    {"F12",
+     "the window and the web player: the inspector beside the picture on and off (the show "
+     "never sees it): the registers, a map of the text memory, the port writes of the last "
+     "frame by scan line, and a marker at the split line"},
     {"any other key",
      "every key that a DOS keyboard delivers as a character (function and cursor keys "
      "included, a modifier alone not) ends the show through its own shut-down: the music stops, "
@@ -374,7 +401,7 @@ bool check_distinct_outputs(const Options& options, std::string& error) {
     std::string path;
   };
   std::vector<Output> outputs;
-  for (const ShotRequest& shot : options.shots) outputs.push_back({"--shot", shot.path});
+  for (const ShotRequest& shot : options.shots) outputs.push_back({shot.option(), shot.path});
   if (options.wav_path) outputs.push_back({"--wav", *options.wav_path});
   if (options.trace_path) outputs.push_back({"--trace", *options.trace_path});
   const bool frames = options.record && options.record->kind == RecordKind::png_frames;

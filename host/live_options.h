@@ -1,8 +1,13 @@
 // What the live front-ends (window and terminal) are asked for on the command line.
 #pragma once
 
+#include <vector>
+
+#include "host/inspector.h"
+
 struct LiveOptions {
   bool mute = false;
   int scale = 0;  // 0: fit the screen
   bool fullscreen = false;
+  std::vector<InspectorScene> scenes;  // the show's scenes, for the inspector (F12)
 };

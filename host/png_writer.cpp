@@ -12,7 +12,7 @@ namespace {
 
 // Rows of RGB, `aspect` the pHYs ratio (x, y) or {0, 0} for none.
 bool write_png_file(FILE* file, int width, int height, const uint8_t* rgb, int aspect_x,
-                    int aspect_y) {
+                    int aspect_y, const std::vector<PngText>& texts) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -28,6 +28,14 @@ bool write_png_file(FILE* file, int width, int height, const uint8_t* rgb, int a
     png_set_pHYs(png, info, static_cast<png_uint_32>(aspect_x), static_cast<png_uint_32>(aspect_y),
                  PNG_RESOLUTION_UNKNOWN);
   }
+  std::vector<png_text> chunks(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    chunks[i].key = const_cast<char*>(texts[i].keyword.c_str());
+    chunks[i].text = const_cast<char*>(texts[i].text.c_str());
+    chunks[i].text_length = texts[i].text.size();
+  }
+  if (!chunks.empty()) png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     png_write_row(png, rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
@@ -38,11 +46,12 @@ bool write_png_file(FILE* file, int width, int height, const uint8_t* rgb, int a
 }
 
 bool write_png_atomically(const std::string& path, int width, int height, const uint8_t* rgb,
-                          int aspect_x, int aspect_y, std::string& error) {
+                          int aspect_x, int aspect_y, const std::vector<PngText>& texts,
+                          std::string& error) {
   std::optional<AtomicFile> file = AtomicFile::create(path, error);
   if (!file) return false;
   if (file->stream() == nullptr ||
-      !write_png_file(file->stream(), width, height, rgb, aspect_x, aspect_y)) {
+      !write_png_file(file->stream(), width, height, rgb, aspect_x, aspect_y, texts)) {
     error = path + ": writing the PNG failed";
     return false;
   }
@@ -55,14 +64,14 @@ bool write_png(const std::string& path, const Frame& frame, std::string& error) 
   std::vector<uint8_t> rgb(frame_width * frame_height * 3);
   frame_to_rgb(frame, rgb.data());
   // A dot is 20/27 as wide as it is high: 720 x 400 dots fill a 4:3 screen.
-  return write_png_atomically(path, frame_width, frame_height, rgb.data(), 27, 20, error);
+  return write_png_atomically(path, frame_width, frame_height, rgb.data(), 27, 20, {}, error);
 }
 
 bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-                   std::string& error) {
+                   std::string& error, const std::vector<PngText>& texts) {
   if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
     error = path + ": picture of the wrong size";
     return false;
   }
-  return write_png_atomically(path, width, height, rgb.data(), 0, 0, error);
+  return write_png_atomically(path, width, height, rgb.data(), 0, 0, texts, error);
 }

@@ -10,6 +10,13 @@
 
 bool write_png(const std::string& path, const Frame& frame, std::string& error);
 
-// Any RGB picture (rows of width * 3 bytes) with square pixels, e.g. what a window shows.
+// A tEXt chunk: a keyword (1-79 Latin-1 characters) and its text.
+struct PngText {
+  std::string keyword;
+  std::string text;
+};
+
+// Any RGB picture (rows of width * 3 bytes) with square pixels, e.g. what a window shows, with
+// text chunks after the header.
 bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-                   std::string& error);
+                   std::string& error, const std::vector<PngText>& texts = {});

@@ -17,18 +17,18 @@ uint32_t blend(uint32_t p, uint32_t q, uint32_t weight) {
 
 }  // namespace
 
-std::vector<SharpScaler::Tap> SharpScaler::taps(int shown, int dots, int max_prescale) {
+std::vector<SharpTap> sharp_taps(int shown, int dots, int max_prescale) {
   // Whole-number enlargement to at least the shown size.
   const int copies = std::clamp((shown + dots - 1) / dots, 1, max_prescale);
   const int64_t enlarged = int64_t{dots} * copies;
-  std::vector<Tap> taps(static_cast<size_t>(shown));
+  std::vector<SharpTap> taps(static_cast<size_t>(shown));
   for (int i = 0; i < shown; ++i) {
     // The pixel's centre in the enlarged picture, in 1/256 of its pixels, less half a pixel:
     // linear filtering blends the enlarged pixels to either side of it.
     const int64_t position = ((2 * i + 1) * enlarged * 256 / shown - 256) / 2;
     const int64_t left = std::max<int64_t>(position, 0) >> 8;
     const int64_t right = std::min<int64_t>(left + 1, enlarged - 1);
-    Tap& t = taps[static_cast<size_t>(i)];
+    SharpTap& t = taps[static_cast<size_t>(i)];
     t.first = static_cast<uint16_t>(left / copies);
     t.second = static_cast<uint16_t>(right / copies);
     t.weight = position < 0 || t.first == t.second ? 0 : static_cast<uint32_t>(position & 0xFF);
@@ -40,8 +40,8 @@ void SharpScaler::resize(int width, int height, int max_prescale) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  columns_ = taps(width, frame_width, max_prescale);
-  rows_ = taps(height, frame_height, max_prescale);
+  columns_ = sharp_taps(width, frame_width, max_prescale);
+  rows_ = sharp_taps(height, frame_height, max_prescale);
   wide_rows_.assign(static_cast<size_t>(width) * frame_height, 0);
   made_ = false;
 }
@@ -85,5 +85,32 @@ void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const Pixe
     const uint32_t* below = &wide_rows_[static_cast<size_t>(t.second) * width_];
     for (int x = 0; x < width_; ++x)
       line[x] = above[x] == below[x] ? above[x] : blend(above[x], below[x], t.weight);
+  }
+}
+
+void scale_image_sharp(const uint8_t* rgba, int image_width, int image_height, uint32_t* out,
+                       int pitch, int width, int height, int max_prescale,
+                       const PixelLayout& layout) {
+  const std::vector<SharpTap> columns = sharp_taps(width, image_width, max_prescale);
+  const std::vector<SharpTap> rows = sharp_taps(height, image_height, max_prescale);
+  const auto pixel = [&](int x, int y) {
+    const uint8_t* p = rgba + (static_cast<size_t>(y) * image_width + x) * 4;
+    return layout.opaque | uint32_t{p[0]} << layout.red_shift |
+           uint32_t{p[1]} << layout.green_shift | uint32_t{p[2]} << layout.blue_shift;
+  };
+  for (int y = 0; y < height; ++y) {
+    const SharpTap& r = rows[static_cast<size_t>(y)];
+    uint32_t* line = out + static_cast<size_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      const SharpTap& c = columns[static_cast<size_t>(x)];
+      uint32_t above = pixel(c.first, r.first);
+      if (c.weight != 0) above = blend(above, pixel(c.second, r.first), c.weight);
+      if (r.weight != 0) {
+        uint32_t below = pixel(c.first, r.second);
+        if (c.weight != 0) below = blend(below, pixel(c.second, r.second), c.weight);
+        above = blend(above, below, r.weight);
+      }
+      line[x] = above;
+    }
   }
 }

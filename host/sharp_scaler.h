@@ -23,6 +23,21 @@ struct PixelLayout {
   uint32_t opaque = 0xFF000000u;
 };
 
+// Where a shown pixel samples along one direction: between source pixel `first` and `second`,
+// `weight` / 256 of the way, for `shown` pixels made from `source` by the rule above.
+struct SharpTap {
+  uint16_t first = 0;
+  uint16_t second = 0;
+  uint32_t weight = 0;
+};
+std::vector<SharpTap> sharp_taps(int shown, int source, int max_prescale);
+
+// Any RGBA image (bytes R, G, B, A a pixel; the alpha is not used) drawn the same sharp way at
+// `width` x `height`, into `out` (`pitch` pixels a row) in `layout`. For the inspector's panel.
+void scale_image_sharp(const uint8_t* rgba, int image_width, int image_height, uint32_t* out,
+                       int pitch, int width, int height, int max_prescale,
+                       const PixelLayout& layout);
+
 class SharpScaler {
  public:
   // The size the picture is shown at, in pixels.
@@ -34,13 +49,7 @@ class SharpScaler {
   void scale(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout = {});
 
  private:
-  // Where a shown pixel samples: between dot `first` and dot `second`, `weight` / 256 of the way.
-  struct Tap {
-    uint16_t first = 0;
-    uint16_t second = 0;
-    uint32_t weight = 0;
-  };
-  static std::vector<Tap> taps(int shown, int dots, int max_prescale);
+  using Tap = SharpTap;
 
   int width_ = 0;
   int height_ = 0;

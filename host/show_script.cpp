@@ -1,5 +1,6 @@
 #include "host/show_script.h"
 
+#include "host/memory_shot.h"
 #include "host/png_writer.h"
 
 ShowScript::ShowScript(Machine& machine, std::vector<ShotRequest> shots,
@@ -23,10 +24,14 @@ void ShowScript::on_status_check(Machine& machine) {
   bool composed = false;
   for (const ShotRequest& shot : shots_) {
     if (shot.pass != pass_ - 1) continue;
+    std::string error;
+    if (shot.kind == ShotKind::text_memory) {
+      if (!write_memory_shot(shot.path, machine, shot.pass, error) && error_.empty()) error_ = error;
+      continue;
+    }
     if (!frame_) frame_ = std::make_unique<Frame>();
     if (!composed) machine.compose_now(*frame_);
     composed = true;
-    std::string error;
     if (!write_png(shot.path, *frame_, error) && error_.empty()) error_ = error;
   }
   if (key_at_pass_ == pass_) machine.push_key(scripted_key);
@@ -37,7 +42,7 @@ std::string ShowScript::error() const {
   // The picture after pass P is taken at the check that begins P + 1.
   for (const ShotRequest& shot : shots_) {
     if (shot.pass < pass_) continue;
-    return "--shot " + std::to_string(shot.pass) + ":" + shot.path + ": the show ended in pass " +
+    return std::string(shot.option()) + " " + std::to_string(shot.pass) + ":" + shot.path + ": the show ended in pass " +
            std::to_string(pass_) + ", before that picture; " + shot.path + " not written";
   }
   return {};

@@ -1,6 +1,6 @@
 // What every front-end does at the console status checks, so that a scripted run gives the same
 // pictures and the same ending in the window, the terminal, the recorder and the headless run:
-// the pictures asked for with --shot and the key pressed with --key-at. It counts the passes
+// the pictures asked for with --shot and --memory-shot and the key pressed with --key-at. It counts the passes
 // itself: each begins with a status check.
 #pragma once
 
@@ -12,9 +12,16 @@
 
 #include "platform/machine.h"
 
+// What a shot saves: the 720 x 400 picture (--shot), or the whole text memory with the regions
+// the screen shows (--memory-shot).
+enum class ShotKind : uint8_t { picture, text_memory };
+
 struct ShotRequest {
   int32_t pass;  // the picture right after this pass
   std::string path;
+  ShotKind kind = ShotKind::picture;
+  // The option that asked for it, as error messages name it.
+  const char* option() const { return kind == ShotKind::picture ? "--shot" : "--memory-shot"; }
 };
 
 // The key a scripted press delivers, and the one a front-end presses when the person closes the

@@ -152,6 +152,22 @@ PictureRect picture_rect(int output_width, int output_height) {
   return r;
 }
 
+PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int panel_width,
+                                        int panel_height) {
+  // Both share one height h: the picture is 4h/3 wide, the panel h * panel_width / panel_height.
+  const auto total_width = [&](int h) { return h * 4 / 3 + h * panel_width / panel_height; };
+  int height = output_height;
+  if (total_width(height) > output_width) {
+    height = output_width * 3 * panel_height / (4 * panel_height + 3 * panel_width);
+  }
+  PictureAndPanel r{};
+  r.picture = {(output_width - total_width(height)) / 2, (output_height - height) / 2,
+               height * 4 / 3, height};
+  r.panel = {r.picture.x + r.picture.width, r.picture.y, height * panel_width / panel_height,
+             height};
+  return r;
+}
+
 bool initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height) {
   const int room_height = std::min(screen_height - window_frame_allowance,
                                    (screen_width - window_frame_allowance) * 3 / 4);
@@ -296,6 +312,8 @@ void WindowPresenter::clear() {
 }
 
 WindowPresenter::~WindowPresenter() {
+  if (panel_prescaled_ != nullptr) SDL_DestroyTexture(panel_prescaled_);
+  if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (frame_texture_ != nullptr) SDL_DestroyTexture(frame_texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -326,28 +344,45 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
   return true;
 }
 
-void WindowPresenter::present(const Frame& frame, Capture* capture) {
-  if (capture == nullptr && presented_valid_ && presented_.pixels == frame.pixels &&
-      presented_.palette == frame.palette) {
+void WindowPresenter::present(const Frame& frame, Capture* capture, const Inspection* inspection) {
+  if (capture == nullptr && inspection == nullptr && !presented_inspection_ && presented_valid_ &&
+      presented_.pixels == frame.pixels && presented_.palette == frame.palette) {
     return;
   }
+  // The layout changes when the panel comes or goes: the window is drawn whole then.
+  if (presented_inspection_ != (inspection != nullptr)) presented_valid_ = false;
   if (scales_on_cpu_) {
-    present_from_cpu(frame, capture);
+    present_from_cpu(frame, capture, inspection);
   } else {
-    present_from_gpu(frame, capture);
+    present_from_gpu(frame, capture, inspection);
   }
   presented_ = frame;
   presented_valid_ = true;
+  presented_inspection_ = inspection != nullptr;
 }
 
-void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture) {
+namespace {
+PictureAndPanel layout_for(int output_width, int output_height,
+                           const WindowPresenter::Inspection* inspection) {
+  if (inspection == nullptr || inspection->panel == nullptr) {
+    return PictureAndPanel{picture_rect(output_width, output_height), {}};
+  }
+  return picture_and_panel_rects(output_width, output_height, inspection->panel->width,
+                                 inspection->panel->height);
+}
+}  // namespace
+
+void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture,
+                                       const Inspection* inspection) {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const PictureRect r = picture_rect(output_width, output_height);
+  const PictureAndPanel rects = layout_for(output_width, output_height, inspection);
+  const PictureRect& r = rects.picture;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   draw_on_gpu(frame, SDL_Rect{r.x, r.y, r.width, r.height});
+  if (inspection != nullptr) draw_inspection(*inspection, rects);
   if (capture != nullptr) {
     capture->width = output_width;
     capture->height = output_height;
@@ -358,11 +393,13 @@ void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture) {
   SDL_RenderPresent(renderer_);
 }
 
-void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture) {
+void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture,
+                                       const Inspection* inspection) {
   // Asked anew each time: a resize makes a new surface.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const PictureRect r = picture_rect(surface->w, surface->h);
+  const PictureAndPanel rects = layout_for(surface->w, surface->h, inspection);
+  const PictureRect& r = rects.picture;
   if (!presented_valid_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (r.width > 0 && r.height > 0 && surface->format->BytesPerPixel == 4) {
     scaler_.resize(r.width, r.height, max_prescale);
@@ -371,6 +408,7 @@ void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture) {
         static_cast<uint32_t*>(surface->pixels) + static_cast<ptrdiff_t>(r.y) * pitch + r.x;
     const SDL_PixelFormat& f = *surface->format;
     scaler_.scale(frame, pixels, pitch, {f.Rshift, f.Gshift, f.Bshift, f.Amask});
+    if (inspection != nullptr) draw_inspection_on_cpu(*inspection, rects, *surface);
   }
   if (capture != nullptr) {
     capture->width = surface->w;
@@ -381,6 +419,31 @@ void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture) {
                                       capture->rgb.data(), surface->w * 3) == 0;
   }
   SDL_UpdateWindowSurface(window_);
+}
+
+// The inspection as draw_inspection gives it, into the window's own pixels: the split marker,
+// and the panel enlarged the same sharp way as the picture.
+void WindowPresenter::draw_inspection_on_cpu(const Inspection& inspection,
+                                             const PictureAndPanel& rects, SDL_Surface& surface) {
+  const PictureRect& r = rects.picture;
+  if (inspection.split_line) {
+    const Rgb c = split_marker_colour;
+    const SDL_Rect line{r.x, r.y + *inspection.split_line * r.height / frame_height, r.width,
+                        std::max(1, r.height / (2 * frame_height))};
+    SDL_FillRect(&surface, &line, SDL_MapRGB(surface.format, c.r, c.g, c.b));
+  }
+  const RgbaImage* panel = inspection.panel;
+  const PictureRect& p = rects.panel;
+  if (panel == nullptr || p.width <= 0 || p.height <= 0 || p.x + p.width > surface.w ||
+      p.y + p.height > surface.h) {
+    return;
+  }
+  const int pitch = surface.pitch / 4;
+  uint32_t* pixels =
+      static_cast<uint32_t*>(surface.pixels) + static_cast<ptrdiff_t>(p.y) * pitch + p.x;
+  const SDL_PixelFormat& f = *surface.format;
+  scale_image_sharp(panel->rgba.data(), panel->width, panel->height, pixels, pitch, p.width,
+                    p.height, max_prescale, {f.Rshift, f.Gshift, f.Bshift, f.Amask});
 }
 
 void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
@@ -400,6 +463,47 @@ void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
   } else {
     // No render targets: nearest neighbour all the way, still without blur.
     SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
+  }
+}
+
+void WindowPresenter::draw_inspection(const Inspection& inspection, const PictureAndPanel& rects) {
+  const PictureRect& r = rects.picture;
+  if (inspection.split_line) {
+    const Rgb c = split_marker_colour;
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    const SDL_Rect line{r.x, r.y + *inspection.split_line * r.height / frame_height, r.width,
+                        std::max(1, r.height / (2 * frame_height))};
+    SDL_RenderFillRect(renderer_, &line);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  }
+  const RgbaImage* panel = inspection.panel;
+  if (panel == nullptr) return;
+  if (panel_texture_ == nullptr) {
+    panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                       SDL_TEXTUREACCESS_STREAMING, panel->width, panel->height);
+    if (panel_texture_ == nullptr) return;
+    SDL_SetTextureScaleMode(panel_texture_, SDL_ScaleModeNearest);
+  }
+  SDL_UpdateTexture(panel_texture_, nullptr, panel->rgba.data(), panel->width * 4);
+  const SDL_Rect target{rects.panel.x, rects.panel.y, rects.panel.width, rects.panel.height};
+  // Sharp as the picture: whole-number enlargement, then one linear step to the size.
+  const int prescale =
+      std::clamp((rects.panel.height + panel->height - 1) / panel->height, 1, max_prescale);
+  if (prescale != panel_prescale_ && SDL_RenderTargetSupported(renderer_)) {
+    if (panel_prescaled_ != nullptr) SDL_DestroyTexture(panel_prescaled_);
+    panel_prescaled_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          panel->width * prescale, panel->height * prescale);
+    if (panel_prescaled_ != nullptr) SDL_SetTextureScaleMode(panel_prescaled_, SDL_ScaleModeLinear);
+    panel_prescale_ = prescale;
+  }
+  if (panel_prescaled_ != nullptr) {
+    SDL_SetRenderTarget(renderer_, panel_prescaled_);
+    SDL_RenderCopy(renderer_, panel_texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, panel_prescaled_, nullptr, &target);
+  } else {
+    SDL_RenderCopy(renderer_, panel_texture_, nullptr, &target);
   }
 }
 
@@ -459,6 +563,7 @@ std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& er
 Window::Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter)
     : presenter_(std::move(presenter)),
       sound_(options.mute),
+      scenes_(options.scenes),
       window_shot_(window_shot_from_environment()) {
   SDL_StartTextInput();
 }
@@ -474,18 +579,31 @@ void Window::play(Machine& machine, const SpeakerSynth& sound_from) {
   sound_.attach(machine, sound_from);
   play_live(machine, *this, sound_);
   machine.detach(*this);
-  if (const std::optional<Shown> last = delayed_.take_last()) show(last->frame, last->pass);
+  // The panel stays with the last picture; the machine is watched no more.
+  inspector_.reset();
+  if (std::optional<Shown> last = delayed_.take_last()) {
+    show(last->frame, last->pass, std::move(last->inspection));
+  }
   sound_.drain();
 }
 
-void Window::show(const Frame& frame, int32_t pass) {
+void Window::show(const Frame& frame, int32_t pass,
+                  std::unique_ptr<const InspectorSnapshot> inspection) {
   shown_ = frame;
+  // Frames made before the inspector opened keep the panel it opened with; those made before
+  // it closed show without it.
+  if (!inspector_open_) {
+    shown_inspection_.reset();
+  } else if (inspection) {
+    shown_inspection_ = std::move(inspection);
+  }
+  if (shown_inspection_) panel_ = draw_inspector_panel(*shown_inspection_);
   if (!window_shot_ || window_shot_->pass != pass) {
-    presenter_->present(frame);
+    present_shown(nullptr);
     return;
   }
   WindowPresenter::Capture capture;
-  presenter_->present(frame, &capture);
+  present_shown(&capture);
   std::string error = "the renderer cannot be read";
   if (!capture.read ||
       !write_rgb_png(window_shot_->path, capture.width, capture.height, capture.rgb, error)) {
@@ -494,15 +612,55 @@ void Window::show(const Frame& frame, int32_t pass) {
   window_shot_.reset();
 }
 
+void Window::present_shown(WindowPresenter::Capture* capture) {
+  if (!shown_inspection_) {
+    presenter_->present(shown_, capture);
+    return;
+  }
+  const WindowPresenter::Inspection inspection{&panel_,
+                                               split_marker_line(shown_inspection_->display)};
+  presenter_->present(shown_, capture, &inspection);
+}
+
 WindowPresenter::Capture Window::capture_window() {
   WindowPresenter::Capture capture;
-  presenter_->present(shown_, &capture);
+  present_shown(&capture);
   return capture;
 }
 
 void Window::on_frame(const RetraceFrame& frame) {
   // This retrace's frame shows what the pass before the latest status check drew.
-  delayed_.push(frame.time, {*frame.picture, pass_ - 1});
+  std::unique_ptr<const InspectorSnapshot> inspection;
+  if (inspector_) inspection = std::make_unique<InspectorSnapshot>(inspector_->snapshot(frame));
+  delayed_.push(frame.time, {*frame.picture, pass_ - 1, std::move(inspection)});
+}
+
+void Window::toggle_inspector(Machine& machine) {
+  inspector_toggle_asked_ = false;
+  const bool fullscreen =
+      (SDL_GetWindowFlags(presenter_->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(presenter_->sdl_window(), &width, &height);
+  if (inspector_open_) {
+    inspector_open_ = false;
+    inspector_.reset();
+    if (!fullscreen)
+      SDL_SetWindowSize(presenter_->sdl_window(), width - inspector_added_width_, height);
+    inspector_added_width_ = 0;
+    show(shown_, -2);
+    return;
+  }
+  inspector_open_ = true;
+  inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
+  // The picture keeps its size: the window grows by the panel at the picture's height.
+  const PictureRect picture = picture_rect(width, height);
+  inspector_added_width_ =
+      std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
+  if (!fullscreen)
+    SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
+  // Until the next frame, what the machine stands at.
+  show(shown_, -2, std::make_unique<InspectorSnapshot>(inspector_->snapshot_now()));
 }
 
 void Window::on_status_check(Machine& machine) {
@@ -512,12 +670,12 @@ void Window::on_status_check(Machine& machine) {
 
 void Window::present(MachineTime due, std::chrono::nanoseconds lag) {
   // The newest frame whose moment is being heard now; older ones are passed over.
-  const std::optional<Shown> newest = delayed_.take_due(due);
+  std::optional<Shown> newest = delayed_.take_due(due);
   if (!newest) return;
   // Drawing late would only make it later: a frame already behind is skipped.
   const bool late = lag > std::chrono::milliseconds(20);
   if (!late || (window_shot_ && window_shot_->pass == newest->pass)) {
-    show(newest->frame, newest->pass);
+    show(newest->frame, newest->pass, std::move(newest->inspection));
   }
 }
 
@@ -536,6 +694,11 @@ void Window::handle_events() {
         }
         break;
       case SDL_KEYDOWN: {
+        if (event.key.keysym.sym == SDLK_F12) {
+          if (event.key.repeat == 0) inspector_toggle_asked_ = !inspector_toggle_asked_;
+          suppress_text_ = true;
+          break;
+        }
         if (is_fullscreen_toggle(event.key.keysym)) {
           if (event.key.repeat == 0) presenter_->toggle_fullscreen();
           suppress_text_ = true;
@@ -565,6 +728,7 @@ void Window::handle_events() {
 
 void Window::take_input(Machine& machine) {
   handle_events();
+  if (inspector_toggle_asked_) toggle_inspector(machine);
   for (const uint8_t key : pending_keys_) machine.push_key(key);
   pending_keys_.clear();
 }

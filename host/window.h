@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/audio_out.h"
+#include "host/inspector.h"
 #include "host/key_map.h"
 #include "host/live_options.h"
 #include "host/run_loop.h"
@@ -30,6 +31,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Surface;
 
 // The largest 4:3 rectangle centred in an output of the given size.
 struct PictureRect {
@@ -37,6 +39,14 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 PictureRect picture_rect(int output_width, int output_height);
+
+// With the inspector open: the picture at 4:3 and the panel (of the given size, scaled alike)
+// to its right, together as large as the output allows, centred.
+struct PictureAndPanel {
+  PictureRect picture, panel;
+};
+PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int panel_width,
+                                        int panel_height);
 
 // The window's first size: 720N x 540N for --scale N, else the largest 4:3 size up to
 // 1280 x 960 that fits the usable screen. A scale too large for the screen is brought down to
@@ -69,13 +79,21 @@ class WindowPresenter {
     int height = 0;
     bool read = false;
   };
-  // A frame equal to the one shown last is not drawn again, unless the window needs it
-  // (invalidate) or a capture is asked for.
-  void present(const Frame& frame, Capture* capture = nullptr);
+  // What the inspector adds: its panel beside the picture and a thin line on the picture at
+  // the first line of the split's lower region.
+  struct Inspection {
+    const RgbaImage* panel = nullptr;
+    std::optional<int> split_line;
+  };
+  // A frame equal to the one shown last, with no inspection then or now, is not drawn again,
+  // unless the window needs it (invalidate) or a capture is asked for.
+  void present(const Frame& frame, Capture* capture = nullptr,
+               const Inspection* inspection = nullptr);
   // The window's contents are lost or its size changed: the next present draws.
   void invalidate() { presented_valid_ = false; }
   void toggle_fullscreen();
   uint32_t window_id() const;
+  SDL_Window* sdl_window() const { return window_; }
   // Whether the picture is enlarged on the CPU straight into the window's pixels (where OpenGL
   // would be drawn by the CPU anyway), or by the GPU in two passes.
   bool scales_on_cpu() const { return scales_on_cpu_; }
@@ -84,10 +102,13 @@ class WindowPresenter {
   WindowPresenter() = default;
   bool make_gpu_renderer();
   void clear();
-  void present_from_gpu(const Frame& frame, Capture* capture);
-  void present_from_cpu(const Frame& frame, Capture* capture);
+  void present_from_gpu(const Frame& frame, Capture* capture, const Inspection* inspection);
+  void present_from_cpu(const Frame& frame, Capture* capture, const Inspection* inspection);
   bool ensure_prescaled(int width, int height);
   void draw_on_gpu(const Frame& frame, const SDL_Rect& target);
+  void draw_inspection(const Inspection& inspection, const PictureAndPanel& rects);
+  void draw_inspection_on_cpu(const Inspection& inspection, const PictureAndPanel& rects,
+                              SDL_Surface& surface);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -100,6 +121,10 @@ class WindowPresenter {
   SharpScaler scaler_;  // for scales_on_cpu_: straight into the window's pixels
   Frame presented_;
   bool presented_valid_ = false;
+  bool presented_inspection_ = false;
+  SDL_Texture* panel_texture_ = nullptr;
+  SDL_Texture* panel_prescaled_ = nullptr;
+  int panel_prescale_ = 0;
 };
 
 // A key as SDL reports it (its key code and SDL_Keymod bits), in the key map's terms.
@@ -119,6 +144,8 @@ class Window : public MachineObserver, public LiveFrontEnd {
   void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth());
   // What the window shows now, drawn again and read back from the renderer.
   WindowPresenter::Capture capture_window();
+  // What the inspector shows now; null while it is closed.
+  const InspectorSnapshot* inspection() const { return shown_inspection_.get(); }
 
   void on_frame(const RetraceFrame& frame) override;
   void on_status_check(Machine& machine) override;
@@ -129,11 +156,16 @@ class Window : public MachineObserver, public LiveFrontEnd {
  private:
   Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
   void handle_events();
-  void show(const Frame& frame, int32_t pass);
+  void show(const Frame& frame, int32_t pass,
+            std::unique_ptr<const InspectorSnapshot> inspection = nullptr);
+  void present_shown(WindowPresenter::Capture* capture);
+  // F12: the inspector opens beside the picture (the window grows by the panel) or closes.
+  void toggle_inspector(Machine& machine);
 
   struct Shown {
     Frame frame;
-    int32_t pass;  // the pass whose drawing the frame shows
+    int32_t pass;                                         // the pass whose drawing the frame shows
+    std::unique_ptr<const InspectorSnapshot> inspection;  // while the inspector is open
   };
 
   std::unique_ptr<WindowPresenter> presenter_;
@@ -143,6 +175,13 @@ class Window : public MachineObserver, public LiveFrontEnd {
   std::vector<uint8_t> pending_keys_;
   bool suppress_text_ = false;
   int32_t pass_ = -1;  // the pass whose status check came last
+  std::vector<InspectorScene> scenes_;
+  bool inspector_open_ = false;
+  std::unique_ptr<Inspector> inspector_;  // while open and the show runs
+  bool inspector_toggle_asked_ = false;
+  int inspector_added_width_ = 0;  // what opening it added to the window's width
+  std::unique_ptr<const InspectorSnapshot> shown_inspection_;
+  RgbaImage panel_;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
 };

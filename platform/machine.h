@@ -121,6 +121,7 @@ class Machine {
   Vga& vga() { return vga_; }
   const Vga& vga() const { return vga_; }
   Pit& pit() { return pit_; }
+  const Pit& pit() const { return pit_; }
   const Pic& pic() const { return pic_; }
   const Speaker& speaker() const { return speaker_; }
   uint8_t ram(uint32_t physical) const { return ram_[physical]; }

@@ -27,6 +27,8 @@ class Pit {
   // while it does not count.
   uint64_t timer_edge_at_or_after(uint64_t pit_clock) const;
   uint32_t timer_count() const { return timer_.count; }
+  // The count last written: a new one from the moment it is complete, before it takes over.
+  uint32_t timer_divisor() const { return timer_.pending != 0 ? timer_.pending : timer_.count; }
   uint8_t timer_mode() const { return timer_.io.mode; }
 
   // --- channel 2, the speaker's square wave ---
@@ -37,6 +39,9 @@ class Pit {
   // With no listener, whole periods are passed over in one step.
   void set_speaker_listener(EdgeListener listener) { listener_ = std::move(listener); }
   uint32_t speaker_count() const { return speaker_.count; }
+  uint32_t speaker_divisor() const {
+    return speaker_.pending != 0 ? speaker_.pending : speaker_.count;
+  }
   uint8_t speaker_mode() const { return speaker_.io.mode; }
 
  private:

@@ -21,6 +21,14 @@ TEST(Options, AcceptedForms) {
   EXPECT_EQ(o->shots[0].pass, 100);
   EXPECT_EQ(o->shots[0].path, "a.png");
   EXPECT_EQ(o->shots[1].pass, 7862);
+  EXPECT_EQ(o->shots[1].kind, ShotKind::picture);
+  const std::optional<Options> memory =
+      parse_options({"--terminal", "--memory-shot", "2000:m.png", "--shot", "3:s.png"}, error);
+  ASSERT_TRUE(memory) << error;
+  ASSERT_EQ(memory->shots.size(), 2u);
+  EXPECT_EQ(memory->shots[0].kind, ShotKind::text_memory);
+  EXPECT_EQ(memory->shots[0].pass, 2000);
+  EXPECT_EQ(memory->shots[1].kind, ShotKind::picture);
   EXPECT_EQ(o->key_at_pass, 7863);
   EXPECT_EQ(o->wav_path, "s.WAV");
 
@@ -55,6 +63,10 @@ TEST(Options, MistakesAreOneClearLine) {
       // A name whose ending says another format than the one written.
       {{"--shot", "5:x.txt"}, "--shot takes P:FILE.png with P from 0 to 7862, not '5:x.txt'"},
       {{"--shot", "5:.png"}, "--shot takes P:FILE.png with P from 0 to 7862, not '5:.png'"},
+      {{"--memory-shot", "7863:a.png"},
+       "--memory-shot takes P:FILE.png with P from 0 to 7862, not '7863:a.png'"},
+      {{"--memory-shot", "5:x.txt"},
+       "--memory-shot takes P:FILE.png with P from 0 to 7862, not '5:x.txt'"},
       {{"--wav", "x.mp3"}, "--wav takes FILE.wav, not 'x.mp3'"},
       {{"--record", "f%3d.png"},
        "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. frames/%05d.png), not "
@@ -89,6 +101,8 @@ TEST(Options, MistakesAreOneClearLine) {
        "--wav and --trace would both write './same.wav'"},
       {{"--shot", "1:a.png", "--shot", "2:x/../a.png"},
        "--shot and --shot would both write 'x/../a.png'"},
+      {{"--shot", "1:a.png", "--memory-shot", "1:a.png"},
+       "--shot and --memory-shot would both write 'a.png'"},
       {{"--record", "s.wav", "--wav", "s.wav"}, "--wav and --record would both write 's.wav'"},
       {{"--record", "f%03d.png", "--shot", "3:f003.png"},
        "--shot would write 'f003.png', one of the frames of --record"},

@@ -55,6 +55,15 @@
   const againButton = document.getElementById('again');
   const clockLabel = document.getElementById('clock');
   const statusLabel = document.getElementById('status');
+  const inspectButton = document.getElementById('inspect');
+  const inspectorPanel = document.getElementById('inspector');
+  const inspectorText = document.getElementById('inspector-text');
+  const inspectorGraphics = document.getElementById('inspector-graphics');
+  const inspectorContext = inspectorGraphics.getContext('2d', { alpha: false });
+  const splitMarker = document.getElementById('split-marker');
+  // The inspector takes at most this share of the page's width, and no more than it needs.
+  const INSPECTOR_SHARE = 0.5;
+  const INSPECTOR_MAX_WIDTH = 780;
 
   // The picture at one pixel per dot, then enlarged by whole numbers with nearest neighbour.
   const source = document.createElement('canvas');
@@ -75,6 +84,9 @@
   let state = 'waiting';
   let startKey = null;
   let muted = false;
+  // The inspector (F12): open or not, and what it shows with the picture now.
+  let inspecting = false;
+  let inspection = null; // { text, splitLine }
 
   // The sound: the context, the worklet and what it last said.
   let audio = null;
@@ -94,7 +106,10 @@
   // The largest 4:3 box in the stage, in device pixels, drawn one canvas pixel per screen pixel.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const stageWidth = Math.round(stage.clientWidth * ratio);
+    const asideWidth = inspecting
+      ? Math.min(Math.round(stage.clientWidth * INSPECTOR_SHARE), INSPECTOR_MAX_WIDTH) : 0;
+    inspectorPanel.style.width = `${asideWidth}px`;
+    const stageWidth = Math.round((stage.clientWidth - asideWidth) * ratio);
     const stageHeight = Math.round(stage.clientHeight * ratio);
     let width = stageWidth;
     let height = stageHeight;
@@ -118,6 +133,57 @@
     prescaled.width = WIDTH * sx;
     prescaled.height = HEIGHT * sy;
     if (shownPicture) draw(shownPicture);
+    placeSplitMarker();
+  }
+
+  // --- the inspector ---
+
+  // A thin line over the picture where the split's lower region begins.
+  function placeSplitMarker() {
+    if (!inspecting || !inspection || inspection.splitLine < 0) {
+      splitMarker.style.display = 'none';
+      return;
+    }
+    const top = parseFloat(screen.style.top) || 0;
+    const height = parseFloat(screen.style.height) || 0;
+    splitMarker.style.display = 'block';
+    splitMarker.style.left = screen.style.left;
+    splitMarker.style.width = screen.style.width;
+    splitMarker.style.top = `${top + (inspection.splitLine * height) / HEIGHT}px`;
+  }
+
+  // The machine's panel: its text into the page's text, its graphics (the memory map and the
+  // write strip, right of the text) onto the canvas.
+  function showInspection() {
+    const text = live.UTF8ToString(live._live_inspector_text());
+    inspection = { text, splitLine: live._live_split_line() };
+    inspectorText.textContent = text;
+    const width = live._inspector_width();
+    const height = live._inspector_height();
+    const left = live._inspector_text_width();
+    const pointer = live._live_inspector_panel();
+    const graphics = new ImageData(width - left, height);
+    for (let y = 0; y < height; ++y) {
+      const row = pointer + (y * width + left) * 4;
+      graphics.data.set(live.HEAPU8.subarray(row, row + (width - left) * 4), y * (width - left) * 4);
+    }
+    inspectorGraphics.width = width - left;
+    inspectorGraphics.height = height;
+    inspectorContext.putImageData(graphics, 0, 0);
+    placeSplitMarker();
+  }
+
+  function setInspecting(value) {
+    inspecting = value;
+    stage.classList.toggle('inspecting', inspecting);
+    inspectButton.setAttribute('aria-pressed', String(inspecting));
+    if (!inspecting) inspection = null;
+    if (live && showing()) {
+      live._live_inspect(inspecting ? 1 : 0);
+      if (inspecting && live._live_inspector_update()) showInspection();
+    }
+    layout();
+    stage.focus();
   }
 
   // Sharp at any size: nearest neighbour to whole multiples of each dot, then one smooth step
@@ -223,6 +289,7 @@
         sendSound();
       }
       if (live._live_present(heardSample)) draw(pictureOf(live));
+      if (inspecting && live._live_inspector_update()) showInspection();
       if (state === 'playing' && live._live_finished()) showEnd();
       showClock();
     }
@@ -282,6 +349,7 @@
     document.title = 'vgaintro';
     live._set_key_at(keyAtPass === null ? -1 : keyAtPass);
     live._live_start();
+    if (inspecting) live._live_inspect(1);
     state = 'playing';
     showClock();
   }
@@ -338,6 +406,12 @@
 
   function onKeyDown(event) {
     if (event.isComposing) return;
+    // F12 is the page's, as in the window: the inspector.
+    if (event.code === 'F12') {
+      event.preventDefault();
+      if (!event.repeat) setInspecting(!inspecting);
+      return;
+    }
     // F11 and Alt+Enter are the page's, as in the window: full screen.
     const enter = event.code === 'Enter' || event.code === 'NumpadEnter';
     if (event.code === 'F11' || (event.altKey && enter)) {
@@ -397,7 +471,7 @@
   }
 
   // A control clicked keeps the keyboard with the player: it takes no focus.
-  for (const button of [fullscreenButton, muteButton, againButton]) {
+  for (const button of [fullscreenButton, muteButton, againButton, inspectButton]) {
     button.addEventListener('mousedown', (event) => event.preventDefault());
   }
   fullscreenButton.addEventListener('click', (event) => {
@@ -408,6 +482,11 @@
     event.stopPropagation();
     setMuted(!muted);
   });
+  inspectButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    setInspecting(!inspecting);
+  });
+  inspectorPanel.addEventListener('click', (event) => event.stopPropagation());
   againButton.addEventListener('click', (event) => {
     event.stopPropagation();
     playAgain();
@@ -534,6 +613,11 @@
     },
     // What the page shows now, one pixel per dot.
     shownPicture() { return shownPicture; },
+    // The inspector open (settable, as F12); what it shows now: its text and the first line
+    // of the split's lower region (-1 for none), or null while it is closed.
+    get inspector() { return inspecting; },
+    set inspector(value) { setInspecting(Boolean(value)); },
+    inspection() { return inspection; },
     screenText,
   };
 

@@ -18,14 +18,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/loader.h"
+#include "host/inspector.h"
 #include "host/key_map.h"
 #include "host/run_loop.h"
 #include "host/show_script.h"
 #include "platform/bios.h"
+#include "platform/font.h"
 #include "platform/machine.h"
 #include "platform/speaker_feed.h"
 
@@ -145,7 +148,7 @@ class LiveShow : public MachineObserver {
     feed_.render_until(program_ended_ ? machine_.pit_clock() : known_sound_until_, samples_);
     if (program_ended_) {
       // The screen as DOS leaves it, shown when the end of the sound is heard.
-      Shown last{{}, pass_, machine_.now(), true};
+      Shown last{{}, pass_, machine_.now(), true, nullptr};
       machine_.compose_now(last.frame);
       frames_.push(last.time, std::move(last));
     }
@@ -159,6 +162,10 @@ class LiveShow : public MachineObserver {
     if (newest) {
       shown_pass_ = newest->pass;
       shown_time_ = newest->time;
+      if (newest->inspection && inspector_) {
+        inspection_ = std::move(newest->inspection);
+        inspection_new_ = true;
+      }
       if (!newest->last) {
         frame_to_rgba(newest->frame);
         return true;
@@ -183,6 +190,25 @@ class LiveShow : public MachineObserver {
   }
   void set_key_at(std::optional<int32_t> pass) { key_at_pass_ = pass; }
 
+  // The inspector on or off. Opened, it shows the machine as it stands until the first frame
+  // made since comes through.
+  void inspect(bool on) {
+    if (on == (inspector_ != nullptr)) return;
+    inspection_.reset();
+    inspector_.reset();
+    if (!on) return;
+    inspector_ = std::make_unique<Inspector>(machine_, show_scenes(), pass_);
+    inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
+    inspection_new_ = true;
+  }
+  // The snapshot shown with the picture now, null while the inspector is off; `fresh` tells
+  // whether it is new since the last look.
+  const InspectorSnapshot* inspection(bool& fresh) {
+    fresh = inspection_new_;
+    inspection_new_ = false;
+    return inspection_.get();
+  }
+
   const std::vector<int16_t>& samples() const { return samples_; }
   bool program_ended() const { return program_ended_; }
   CellView cells() const { return machine_.cells_now(); }
@@ -193,7 +219,9 @@ class LiveShow : public MachineObserver {
 
   void on_frame(const RetraceFrame& frame) override {
     // This retrace's frame shows what the pass before the latest status check drew.
-    frames_.push(frame.time, {*frame.picture, pass_ - 1, frame.time});
+    std::unique_ptr<const InspectorSnapshot> inspection;
+    if (inspector_) inspection = std::make_unique<InspectorSnapshot>(inspector_->snapshot(frame));
+    frames_.push(frame.time, {*frame.picture, pass_ - 1, frame.time, false, std::move(inspection)});
     known_sound_until_ = frame.time / units_per_pit_clock;
   }
   void on_status_check(Machine& machine) override {
@@ -206,6 +234,7 @@ class LiveShow : public MachineObserver {
     int32_t pass;
     MachineTime time;
     bool last = false;  // the screen DOS leaves when the program has ended
+    std::unique_ptr<const InspectorSnapshot> inspection;  // while the inspector is on
   };
 
   // The text cursor at the console's position, in its cell's foreground colour, on the scan
@@ -226,6 +255,9 @@ class LiveShow : public MachineObserver {
   }
 
   Machine machine_;
+  std::unique_ptr<Inspector> inspector_;
+  std::unique_ptr<const InspectorSnapshot> inspection_;
+  bool inspection_new_ = false;
   SpeakerFeed feed_{machine_};
   DosConsole console_{machine_};
   std::optional<int32_t> key_at_pass_;
@@ -395,6 +427,31 @@ class Replay : public MachineObserver {
 
 std::unique_ptr<LiveShow> live;
 std::unique_ptr<Replay> replay;
+
+// Code page 437 text as UTF-8, for the page.
+std::string utf8_of_cp437(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const char32_t c = ch >= 0x20 && ch < 0x7F ? static_cast<char32_t>(ch)
+                                                : font_unicode[static_cast<uint8_t>(ch)];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// What live_inspector_update() leaves for the page.
+const uint8_t* inspector_panel_rgba = nullptr;
+std::string inspector_text_utf8;
+int split_line = -1;
 std::optional<int32_t> key_at_pass;
 
 std::optional<int32_t> optional_pass(int32_t pass) {
@@ -526,6 +583,49 @@ EMSCRIPTEN_KEEPALIVE int live_text(const char* utf8) {
   const DosKeys keys = dos_keys_for_text(utf8);
   if (live) live->push_keys(keys);
   return static_cast<int>(keys.size());
+}
+
+// --- the inspector (F12) ---
+
+// The inspector on (1) or off (0) for the live show.
+EMSCRIPTEN_KEEPALIVE void live_inspect(int on) {
+  if (live) live->inspect(on != 0);
+}
+
+// 1 when the inspector has something new to show with the picture now: its panel (RGBA,
+// inspector_panel_width x inspector_panel_height) in live_inspector_panel(), its text in
+// live_inspector_text(), the split's first line in live_split_line(); else 0.
+EMSCRIPTEN_KEEPALIVE int live_inspector_update() {
+  static std::string text;
+  static RgbaImage panel;
+  bool fresh = false;
+  const InspectorSnapshot* snapshot = live ? live->inspection(fresh) : nullptr;
+  if (snapshot == nullptr || !fresh) return 0;
+  panel = draw_inspector_panel(*snapshot);
+  text.clear();
+  for (const std::string& line : inspector_text(*snapshot)) text += utf8_of_cp437(line) + "\n";
+  inspector_panel_rgba = panel.rgba.data();
+  inspector_text_utf8 = text;
+  split_line = split_marker_line(snapshot->display).value_or(-1);
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* live_inspector_panel() {
+  return inspector_panel_rgba;
+}
+EMSCRIPTEN_KEEPALIVE const char* live_inspector_text() {
+  return inspector_text_utf8.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int live_split_line() {
+  return split_line;
+}
+EMSCRIPTEN_KEEPALIVE int inspector_width() {
+  return inspector_panel_width;
+}
+EMSCRIPTEN_KEEPALIVE int inspector_height() {
+  return inspector_panel_height;
+}
+EMSCRIPTEN_KEEPALIVE int inspector_text_width() {
+  return inspector_graphics_x;
 }
 
 // --- the key script, for the live show and the replays (a negative pass: no key) ---
