@@ -247,8 +247,7 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
   return true;
 }
 
-void WindowPresenter::present(const Frame& frame, Capture* capture,
-                              const Inspection* inspection) {
+void WindowPresenter::present(const Frame& frame, Capture* capture, const Inspection* inspection) {
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb c = frame.palette[i];
@@ -312,8 +311,8 @@ void WindowPresenter::draw_inspection(const Inspection& inspection, const Pictur
   SDL_UpdateTexture(panel_texture_, nullptr, panel->rgba.data(), panel->width * 4);
   const SDL_Rect target{rects.panel.x, rects.panel.y, rects.panel.width, rects.panel.height};
   // Sharp as the picture: whole-number enlargement, then one linear step to the size.
-  const int prescale = std::clamp((rects.panel.height + panel->height - 1) / panel->height, 1,
-                                  max_prescale);
+  const int prescale =
+      std::clamp((rects.panel.height + panel->height - 1) / panel->height, 1, max_prescale);
   if (prescale != panel_prescale_ && SDL_RenderTargetSupported(renderer_)) {
     if (panel_prescaled_ != nullptr) SDL_DestroyTexture(panel_prescaled_);
     panel_prescaled_ =
@@ -459,9 +458,12 @@ void Window::toggle_inspector(Machine& machine) {
   if (inspector_open_) {
     inspector_open_ = false;
     inspector_.reset();
-    if (!fullscreen) SDL_SetWindowSize(presenter_->sdl_window(), width - inspector_added_width_, height);
+    shown_inspection_.reset();
+    if (!fullscreen) {
+      SDL_SetWindowSize(presenter_->sdl_window(), width - inspector_added_width_, height);
+    }
     inspector_added_width_ = 0;
-    show(shown_, -2);
+    present_shown(nullptr);
     return;
   }
   inspector_open_ = true;
@@ -470,9 +472,13 @@ void Window::toggle_inspector(Machine& machine) {
   const PictureRect picture = picture_rect(width, height);
   inspector_added_width_ =
       std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
-  if (!fullscreen) SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
-  // Until the next frame, what the machine stands at.
-  show(shown_, -2, std::make_unique<InspectorSnapshot>(inspector_->snapshot_now()));
+  if (!fullscreen) {
+    SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
+  }
+  // Until the next frame comes through, what the machine stands at.
+  shown_inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
+  panel_ = draw_inspector_panel(*shown_inspection_);
+  present_shown(nullptr);
 }
 
 void Window::on_status_check(Machine& machine) {
