@@ -187,10 +187,8 @@ constexpr OptionRow option_rows[] = {
      .lowest = 0,
      .highest = last_pass,
      .repeatable = true,
-     .apply =
-         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
-           return add_shot(o, row, value, ShotKind::picture, error);
-         }},
+     .apply = [](Options& o, const OptionRow& row, const std::string& value,
+                 std::string& error) { return add_shot(o, row, value, ShotKind::picture, error); }},
     {.name = "--memory-shot",
      .value = "P:FILE.png",
      .group = OptionGroup::outputs,

@@ -17,7 +17,8 @@ std::string dec(uint64_t value) {
 std::string hex(uint32_t value, int digits) {
   static constexpr char digit[] = "0123456789ABCDEF";
   std::string text(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = digit[value & 15];
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<size_t>(i)] = digit[value & 15];
   return text + "h";
 }
 
@@ -57,7 +58,7 @@ RegisterValues RegisterValues::of(const Machine& machine) {
 std::string note_name(double frequency_hz) {
   if (!(frequency_hz >= 16.0 && frequency_hz <= 20000.0)) return {};
   static const char* const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                         "F#", "G",  "G#", "A",  "A#", "B"};
+                                        "F#", "G",  "G#", "A",  "A#", "B"};
   // Semitones from C0; A4 is 57.
   const int semitone = static_cast<int>(std::lround(12.0 * std::log2(frequency_hz / 440.0))) + 57;
   return std::string(names[semitone % 12]) + std::to_string(semitone / 12);
@@ -71,28 +72,28 @@ std::vector<RegisterLine> describe_registers(const RegisterValues& r) {
                    row_cells == 0 ? "cell " + dec(start)
                                   : "cell " + dec(start) + ": row " + dec(start / row_cells) +
                                         ", column " + dec(start % row_cells)});
-  lines.push_back({"CRTC Offset (13h)", hex2(r.crtc[Crtc::offset]),
-                   "rows of " + dec(row_cells) + " cells"});
+  lines.push_back(
+      {"CRTC Offset (13h)", hex2(r.crtc[Crtc::offset]), "rows of " + dec(row_cells) + " cells"});
   const uint8_t preset = r.crtc[Crtc::preset_row_scan];
   lines.push_back({"CRTC Preset Row Scan (08h)", hex2(preset),
                    "row scan " + dec(preset & 0x1F) + ", byte panning " + dec((preset >> 5) & 3)});
   const uint8_t max_scan = r.crtc[Crtc::maximum_scan_line];
   const std::string bit9 = dec((max_scan >> 6) & 1);
-  lines.push_back({"CRTC Maximum Scan Line (09h)", hex2(max_scan),
-                   "cells " + dec((max_scan & 0x1F) + 1) + " lines high, line compare bit 9 = " +
-                       bit9});
+  lines.push_back(
+      {"CRTC Maximum Scan Line (09h)", hex2(max_scan),
+       "cells " + dec((max_scan & 0x1F) + 1) + " lines high, line compare bit 9 = " + bit9});
   const uint16_t compare = r.line_compare();
-  const std::string line = "line " + dec(compare) + " (07h bit 4 = " +
-                           dec((r.crtc[Crtc::overflow] >> 4) & 1) + ", 09h bit 6 = " + bit9 + ")";
+  const std::string line = "line " + dec(compare) +
+                           " (07h bit 4 = " + dec((r.crtc[Crtc::overflow] >> 4) & 1) +
+                           ", 09h bit 6 = " + bit9 + ")";
   lines.push_back({"CRTC Line Compare (18h)", hex2(r.crtc[Crtc::line_compare]),
                    compare < frame_height - 1 ? line + ": split from line " + dec(compare + 1)
                                               : line + ": no split"});
   const uint8_t mode = r.attribute_mode_control;
-  lines.push_back({"Attribute Mode Control (10h)", hex2(mode),
-                   std::string("line graphics ") + on_off(mode & 0x04) + ", blink " +
-                       on_off(mode & 0x08) + ", " +
-                       (mode & 0x20 ? "panning above the split only"
-                                    : "panning on the whole screen")});
+  lines.push_back(
+      {"Attribute Mode Control (10h)", hex2(mode),
+       std::string("line graphics ") + on_off(mode & 0x04) + ", blink " + on_off(mode & 0x08) +
+           ", " + (mode & 0x20 ? "panning above the split only" : "panning on the whole screen")});
   const uint8_t panning = r.horizontal_pixel_panning;
   const int shift = (panning & 0x0F) <= 7 ? (panning & 0x0F) + 1 : 0;
   lines.push_back({"Attribute Horizontal Pixel Panning (13h)", hex2(panning),
@@ -115,7 +116,8 @@ std::vector<RegisterLine> describe_registers(const RegisterValues& r) {
   const bool data = (port & SystemControlB::speaker_data) != 0;
   lines.push_back({"System control port B (61h)", hex2(port),
                    std::string("timer 2 gate ") + on_off(gate) + ", speaker data " + on_off(data) +
-                       ": " + (gate && data ? "the speaker follows channel 2" : "the speaker is off")});
+                       ": " +
+                       (gate && data ? "the speaker follows channel 2" : "the speaker is off")});
   return lines;
 }
 
@@ -228,8 +230,8 @@ constexpr Rgb device_colours[write_device_count] = {
     {85, 255, 85},    // speaker (61h)
     {255, 85, 85},    // 8259
 };
-constexpr const char* device_names[write_device_count] = {"CRTC", "attribute", "other VGA",
-                                                           "timer", "61h", "8259"};
+constexpr const char* device_names[write_device_count] = {"CRTC",  "attribute", "other VGA",
+                                                          "timer", "61h",       "8259"};
 
 std::string header_line(const InspectorSnapshot& s) {
   return "pass " + std::to_string(s.pass) + " \xFA " + s.scene;
@@ -265,7 +267,8 @@ void draw_memory_map(RgbaImage& panel, const InspectorSnapshot& s) {
   const bool blink = (d.mode_control & 0x08) != 0;
   for (int row = 0; row < shown_rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const uint32_t cell = static_cast<uint32_t>(top + row) * row_cells + static_cast<uint32_t>(column);
+      const uint32_t cell =
+          static_cast<uint32_t>(top + row) * row_cells + static_cast<uint32_t>(column);
       if (cell >= text_cells) continue;
       const uint8_t character = s.text_memory[2 * cell];
       const uint8_t attribute = s.text_memory[2 * cell + 1];
@@ -316,7 +319,8 @@ void draw_strip(RgbaImage& panel, const InspectorSnapshot& s) {
   draw_text(panel, strip_x, text_top, "writes", text_colour, panel_background);
   for (int line = 0; line < static_cast<int>(lines_per_frame); ++line) {
     Rgb shade = line < frame_height ? Rgb{44, 44, 52} : Rgb{26, 26, 30};
-    if (line >= static_cast<int>(retrace_first_line) && line <= static_cast<int>(retrace_last_line)) {
+    if (line >= static_cast<int>(retrace_first_line) &&
+        line <= static_cast<int>(retrace_last_line)) {
       shade = {90, 40, 40};
     }
     fill_rect(panel, strip_x, strip_top + line, width, 1, shade);
@@ -326,8 +330,8 @@ void draw_strip(RgbaImage& panel, const InspectorSnapshot& s) {
   }
   for (const StripWrite& write : s.writes) {
     const int device = static_cast<int>(write.device);
-    fill_rect(panel, strip_x + device * strip_column + 1, strip_top + write.line,
-              strip_column - 2, 1, device_colours[device]);
+    fill_rect(panel, strip_x + device * strip_column + 1, strip_top + write.line, strip_column - 2,
+              1, device_colours[device]);
   }
   draw_text(panel, strip_x, strip_top + lines_per_frame + 4, "0-448", meaning_colour,
             panel_background);
@@ -372,8 +376,9 @@ RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
   // The strip's colours.
   y += line_height / 2;
   int x = text_x;
-  draw_text(panel, x, y, "port writes of frame " + dec(s.strip_frame) + " by scan line:",
-            text_colour, panel_background);
+  draw_text(panel, x, y,
+            "port writes of frame " + dec(s.strip_frame) + " by scan line:", text_colour,
+            panel_background);
   y += line_height;
   for (int device = 0; device < write_device_count; ++device) {
     fill_rect(panel, x, y + 4, 8, 8, device_colours[device]);

@@ -37,7 +37,8 @@ struct RegisterValues {
 
   static RegisterValues of(const Machine& machine);
   uint16_t start_address() const {
-    return static_cast<uint16_t>(crtc[Crtc::start_address_high] << 8 | crtc[Crtc::start_address_low]);
+    return static_cast<uint16_t>(crtc[Crtc::start_address_high] << 8 |
+                                 crtc[Crtc::start_address_low]);
   }
   // 10 bits: 18h, Overflow (07h) bit 4 as bit 8, Maximum Scan Line (09h) bit 6 as bit 9.
   uint16_t line_compare() const {

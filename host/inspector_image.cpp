@@ -25,7 +25,8 @@ void fill_rect(RgbaImage& image, int x, int y, int width, int height, Rgb c) {
   const uint8_t dot[4] = {c.r, c.g, c.b, 0xFF};
   for (int row = y0; row < y1; ++row) {
     uint8_t* p = &image.rgba[(static_cast<size_t>(row) * static_cast<size_t>(image.width) +
-                              static_cast<size_t>(x0)) * 4];
+                              static_cast<size_t>(x0)) *
+                             4];
     for (int column = x0; column < x1; ++column, p += 4) std::copy(dot, dot + 4, p);
   }
 }
@@ -37,8 +38,8 @@ void outline_rect(RgbaImage& image, int x, int y, int width, int height, int thi
   fill_rect(image, x + width, y, thickness, height, c);
 }
 
-int draw_text(RgbaImage& image, int x, int y, std::string_view text, Rgb foreground,
-              Rgb background, bool transparent) {
+int draw_text(RgbaImage& image, int x, int y, std::string_view text, Rgb foreground, Rgb background,
+              bool transparent) {
   for (const char ch : text) {
     const auto code = static_cast<uint8_t>(ch);
     for (int line = 0; line < 16; ++line) {

@@ -11,11 +11,11 @@
 #include "platform/frame.h"
 
 // Colours that no text cell can have: the DAC's 6-bit levels become 0, 4, 8, ... 129, ... 255
-// (v * 255 / 63), and neither 1 nor 128 is one of them. The overlays are drawn in these, so a picture's
-// own dots and what is drawn over them can always be told apart.
-inline constexpr Rgb upper_region_colour{255, 128, 0};   // what the upper region shows
-inline constexpr Rgb lower_region_colour{0, 128, 255};   // what the lower region (split) shows
-inline constexpr Rgb overlay_text_colour{1, 1, 1};        // labels' letters on their tab
+// (v * 255 / 63), and neither 1 nor 128 is one of them. The overlays are drawn in these, so a
+// picture's own dots and what is drawn over them can always be told apart.
+inline constexpr Rgb upper_region_colour{255, 128, 0};  // what the upper region shows
+inline constexpr Rgb lower_region_colour{0, 128, 255};  // what the lower region (split) shows
+inline constexpr Rgb overlay_text_colour{1, 1, 1};      // labels' letters on their tab
 
 struct RgbaImage {
   int width = 0;
@@ -26,7 +26,8 @@ struct RgbaImage {
   RgbaImage(int w, int h, Rgb fill = {0, 0, 0});
   void set(int x, int y, Rgb c) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
-    uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    uint8_t* p =
+        &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
@@ -47,5 +48,5 @@ void fill_rect(RgbaImage& image, int x, int y, int width, int height, Rgb c);
 void outline_rect(RgbaImage& image, int x, int y, int width, int height, int thickness, Rgb c);
 // Text in the 8x16 font from (x, y), 8 dots a character; the background too unless
 // `transparent`. Returns the x after the last character.
-int draw_text(RgbaImage& image, int x, int y, std::string_view text, Rgb foreground,
-              Rgb background, bool transparent = false);
+int draw_text(RgbaImage& image, int x, int y, std::string_view text, Rgb foreground, Rgb background,
+              bool transparent = false);

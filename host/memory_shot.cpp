@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-
 namespace {
 
 constexpr int outline_thickness = 2;
@@ -52,8 +51,8 @@ void outline_region(RgbaImage& image, const ShownRegion& region,
                             hex4(region.first_cell) + ", " + std::to_string(region.lines) +
                             " lines";
   const int width = static_cast<int>(label.size()) * 8 + 4;
-  int x = std::clamp(spans.front().first_dot - outline_thickness, 0,
-                     std::max(image.width - width, 0));
+  int x =
+      std::clamp(spans.front().first_dot - outline_thickness, 0, std::max(image.width - width, 0));
   int y = spans.front().line - outline_thickness - label_height;
   if (y < 0) {
     int last_line = 0;
@@ -104,8 +103,8 @@ std::vector<MemorySpan> region_spans(const DisplayState& s, const ShownRegion& r
     for (int j = first_dot / memory_cell_width; j <= last_dot / memory_cell_width; ++j) {
       const uint32_t cell = (row_start + static_cast<uint32_t>(j)) % text_cells;
       const int from = j == first_dot / memory_cell_width ? first_dot % memory_cell_width : 0;
-      const int to = j == last_dot / memory_cell_width ? last_dot % memory_cell_width
-                                                        : memory_cell_width - 1;
+      const int to =
+          j == last_dot / memory_cell_width ? last_dot % memory_cell_width : memory_cell_width - 1;
       const int line = static_cast<int>(cell / row_cells * memory_cell_height + glyph_line);
       const int x = static_cast<int>(cell % row_cells) * memory_cell_width;
       if (!spans.empty() && spans.back().line == line && spans.back().end_dot == x + from) {

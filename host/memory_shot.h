@@ -23,7 +23,8 @@ inline constexpr int memory_cell_height = 16;
 // One region of the screen and where in text memory its lines come from.
 struct ShownRegion {
   bool lower = false;
-  uint32_t first_cell = 0;  // the first cell of the region's first row (start address + byte panning)
+  uint32_t first_cell =
+      0;  // the first cell of the region's first row (start address + byte panning)
   uint32_t first_line = 0;  // the glyph line of that row on the region's first screen line
   int lines = 0;            // screen lines
   int dot_shift = 0;        // dots of the row's run left of the screen

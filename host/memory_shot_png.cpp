@@ -29,10 +29,10 @@ bool write_memory_shot(const std::string& path, const Machine& machine, int32_t 
                std::to_string(memory_cell_width) + " x " + std::to_string(memory_cell_height) +
                " dots a cell, blink phase " + std::to_string(state.blink_phase) + " of 32\n";
   for (const ShownRegion& region : shown_regions(state)) {
-    registers += std::string(region.lower ? "lower" : "upper") + " region: " +
-                 std::to_string(region.lines) + " lines from cell " + hex4(region.first_cell) +
-                 " (glyph line " + std::to_string(region.first_line) + ", " +
-                 std::to_string(region.dot_shift) + " dots shifted)\n";
+    registers += std::string(region.lower ? "lower" : "upper") +
+                 " region: " + std::to_string(region.lines) + " lines from cell " +
+                 hex4(region.first_cell) + " (glyph line " + std::to_string(region.first_line) +
+                 ", " + std::to_string(region.dot_shift) + " dots shifted)\n";
   }
   const std::vector<PngText> texts = {
       {"Title", "vgaintro: the whole text memory after pass " + std::to_string(pass)},

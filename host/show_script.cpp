@@ -26,7 +26,9 @@ void ShowScript::on_status_check(Machine& machine) {
     if (shot.pass != pass_ - 1) continue;
     std::string error;
     if (shot.kind == ShotKind::text_memory) {
-      if (!write_memory_shot(shot.path, machine, shot.pass, error) && error_.empty()) error_ = error;
+      if (!write_memory_shot(shot.path, machine, shot.pass, error) && error_.empty()) {
+        error_ = error;
+      }
       continue;
     }
     if (!frame_) frame_ = std::make_unique<Frame>();
@@ -42,8 +44,9 @@ std::string ShowScript::error() const {
   // The picture after pass P is taken at the check that begins P + 1.
   for (const ShotRequest& shot : shots_) {
     if (shot.pass < pass_) continue;
-    return std::string(shot.option()) + " " + std::to_string(shot.pass) + ":" + shot.path + ": the show ended in pass " +
-           std::to_string(pass_) + ", before that picture; " + shot.path + " not written";
+    return std::string(shot.option()) + " " + std::to_string(shot.pass) + ":" + shot.path +
+           ": the show ended in pass " + std::to_string(pass_) + ", before that picture; " +
+           shot.path + " not written";
   }
   return {};
 }

@@ -1,7 +1,7 @@
 // What every front-end does at the console status checks, so that a scripted run gives the same
 // pictures and the same ending in the window, the terminal, the recorder and the headless run:
-// the pictures asked for with --shot and --memory-shot and the key pressed with --key-at. It counts the passes
-// itself: each begins with a status check.
+// the pictures asked for with --shot and --memory-shot and the key pressed with --key-at. It counts
+// the passes itself: each begins with a status check.
 #pragma once
 
 #include <cstdint>

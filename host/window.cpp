@@ -645,10 +645,12 @@ void Window::toggle_inspector(Machine& machine) {
   if (inspector_open_) {
     inspector_open_ = false;
     inspector_.reset();
-    if (!fullscreen)
+    shown_inspection_.reset();
+    if (!fullscreen) {
       SDL_SetWindowSize(presenter_->sdl_window(), width - inspector_added_width_, height);
+    }
     inspector_added_width_ = 0;
-    show(shown_, -2);
+    present_shown(nullptr);
     return;
   }
   inspector_open_ = true;
@@ -657,10 +659,13 @@ void Window::toggle_inspector(Machine& machine) {
   const PictureRect picture = picture_rect(width, height);
   inspector_added_width_ =
       std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
-  if (!fullscreen)
+  if (!fullscreen) {
     SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
-  // Until the next frame, what the machine stands at.
-  show(shown_, -2, std::make_unique<InspectorSnapshot>(inspector_->snapshot_now()));
+  }
+  // Until the next frame comes through, what the machine stands at.
+  shown_inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
+  panel_ = draw_inspector_panel(*shown_inspection_);
+  present_shown(nullptr);
 }
 
 void Window::on_status_check(Machine& machine) {

@@ -33,7 +33,8 @@ class LastWrites : public MachineObserver {
     // The writes of the current frame and the one before.
     if (a.kind != AccessKind::in) {
       const uint64_t frame = a.time / units_per_frame;
-      std::erase_if(writes, [frame](const PortAccess& w) { return w.time / units_per_frame + 1 < frame; });
+      std::erase_if(writes,
+                    [frame](const PortAccess& w) { return w.time / units_per_frame + 1 < frame; });
       writes.push_back(a);
     }
     const auto byte = static_cast<uint8_t>(a.value);
@@ -47,10 +48,18 @@ class LastWrites : public MachineObserver {
       return;
     }
     switch (a.port) {
-      case 0x3D4: crtc_index_ = byte; break;
-      case 0x3D5: if (crtc_index_ < Crtc::count) crtc[crtc_index_] = byte; break;
-      case 0x3CE: graphics_index_ = byte; break;
-      case 0x3CF: if (graphics_index_ < Graphics::count) graphics[graphics_index_] = byte; break;
+      case 0x3D4:
+        crtc_index_ = byte;
+        break;
+      case 0x3D5:
+        if (crtc_index_ < Crtc::count) crtc[crtc_index_] = byte;
+        break;
+      case 0x3CE:
+        graphics_index_ = byte;
+        break;
+      case 0x3CF:
+        if (graphics_index_ < Graphics::count) graphics[graphics_index_] = byte;
+        break;
       case 0x3C0:
         if (attribute_data_next_ && attribute_index_ < Attribute::count) {
           attribute[attribute_index_] = byte;
@@ -85,8 +94,11 @@ class LastWrites : public MachineObserver {
         divisor[channel] = count == 0 ? 65536 : count;
         break;
       }
-      case 0x61: port61 = byte; break;
-      default: break;
+      case 0x61:
+        port61 = byte;
+        break;
+      default:
+        break;
     }
   }
 
@@ -185,7 +197,8 @@ TEST(Inspector, StripHoldsTheLastWholeFramesWritesByScanLine) {
       if (a.time / units_per_frame != s.strip_frame) continue;
       const std::optional<WriteDevice> device = write_device(a.port);
       ASSERT_TRUE(device) << std::hex << a.port;
-      expected.push_back({static_cast<uint16_t>(a.time % units_per_frame / units_per_line), *device});
+      expected.push_back(
+          {static_cast<uint16_t>(a.time % units_per_frame / units_per_line), *device});
       ++devices[*device];
     }
     EXPECT_EQ(s.writes, expected);

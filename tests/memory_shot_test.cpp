@@ -44,7 +44,8 @@ bool read_png_file(const std::string& path, PngFile& out) {
   const bool rgb = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB;
   png_bytepp rows = png_get_rows(png, info);
   out.rgb.clear();
-  for (int y = 0; rgb && y < out.height; ++y) out.rgb.insert(out.rgb.end(), rows[y], rows[y] + out.width * 3);
+  for (int y = 0; rgb && y < out.height; ++y)
+    out.rgb.insert(out.rgb.end(), rows[y], rows[y] + out.width * 3);
   png_textp texts = nullptr;
   const int count = png_get_text(png, info, &texts, nullptr);
   for (int i = 0; i < count; ++i) out.texts[texts[i].key] = texts[i].text;
@@ -97,7 +98,8 @@ TEST(MemoryShot, CellsOutlinesAndRegistersAtKeyPasses) {
   std::vector<std::string> arguments = {"--headless", "--key-at", "5010"};
   for (const Case& c : cases) {
     arguments.push_back("--memory-shot");
-    arguments.push_back(std::to_string(c.pass) + ":" + (scratch / (std::to_string(c.pass) + ".png")));
+    arguments.push_back(std::to_string(c.pass) + ":" +
+                        (scratch / (std::to_string(c.pass) + ".png")));
   }
   const ProgramResult run = run_program(vgaintro_program, arguments, scratch);
   ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -212,17 +214,46 @@ TEST(MemoryShot, RegionsOfTheScreen) {
   const Case cases[] = {
       {"no split", 0, 0x3FF, 0, 8, 0x0C, {{false, 0, 0, 400, 0}}, std::nullopt},
       {"the fx split, panned above it",
-       0x2000, 143, 0, 7, 0x2C,
-       {{false, 0x2000, 0, 144, 8}, {true, 0, 0, 256, 1}}, 144},
-      {"panning below the split too", 0x2000, 143, 0, 3, 0x0C,
-       {{false, 0x2000, 0, 144, 4}, {true, 0, 0, 256, 4}}, 144},
-      {"a one-line lower region", 0, 398, 0, 8, 0x0C,
-       {{false, 0, 0, 399, 0}, {true, 0, 0, 1, 0}}, 399},
+       0x2000,
+       143,
+       0,
+       7,
+       0x2C,
+       {{false, 0x2000, 0, 144, 8}, {true, 0, 0, 256, 1}},
+       144},
+      {"panning below the split too",
+       0x2000,
+       143,
+       0,
+       3,
+       0x0C,
+       {{false, 0x2000, 0, 144, 4}, {true, 0, 0, 256, 4}},
+       144},
+      {"a one-line lower region",
+       0,
+       398,
+       0,
+       8,
+       0x0C,
+       {{false, 0, 0, 399, 0}, {true, 0, 0, 1, 0}},
+       399},
       {"line compare 399: no split", 0, 399, 0, 8, 0x0C, {{false, 0, 0, 400, 0}}, std::nullopt},
-      {"row scan 5, byte panning 2", 160, 511, 0x45, 8, 0x0C, {{false, 162, 5, 400, 0}},
+      {"row scan 5, byte panning 2",
+       160,
+       511,
+       0x45,
+       8,
+       0x0C,
+       {{false, 162, 5, 400, 0}},
        std::nullopt},
-      {"the start address wraps with the byte panning", 32767, 511, 0x20, 8, 0x0C,
-       {{false, 0, 0, 400, 0}}, std::nullopt},
+      {"the start address wraps with the byte panning",
+       32767,
+       511,
+       0x20,
+       8,
+       0x0C,
+       {{false, 0, 0, 400, 0}},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     DisplayState s;

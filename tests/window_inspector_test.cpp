@@ -35,7 +35,7 @@ TEST(WindowLayout, PictureAndPanelShareTheOutputAtOneHeight) {
     PictureAndPanel expected;
   };
   const Case cases[] = {
-      {1520, 540, {{0, 0, 720, 540}, {720, 0, 800, 540}}},  // the window grown by the panel
+      {1520, 540, {{0, 0, 720, 540}, {720, 0, 800, 540}}},        // the window grown by the panel
       {1920, 1080, {{0, 199, 909, 682}, {909, 199, 1010, 682}}},  // fullscreen: both shrink
       {3040, 2000, {{0, 460, 1440, 1080}, {1440, 460, 1600, 1080}}},
   };
@@ -114,16 +114,19 @@ TEST(WindowInspector, F12IsTheHostsAndTheShowGoesOn) {
   const std::string out = (folder / "out").string();
   const std::string widths = (folder / "widths").string();
   const std::string window = "xdotool search --sync --onlyvisible --name '^vgaintro$'";
-  const std::string width = "xdotool search --name '^vgaintro$' getwindowgeometry --shell | "
-                            "grep WIDTH >> " + widths;
-  const std::string steps = window + " windowfocus --sync key F12 && sleep 1 && " + width +
-                            " && " + window + " windowfocus --sync key F12 && sleep 1 && " +
-                            width + " && kill -0 $pid && echo running >> " + widths + " && " +
-                            window + " windowfocus --sync key q";
+  const std::string width =
+      "xdotool search --name '^vgaintro$' getwindowgeometry --shell | "
+      "grep WIDTH >> " +
+      widths;
+  const std::string steps = window + " windowfocus --sync key F12 && sleep 1 && " + width + " && " +
+                            window + " windowfocus --sync key F12 && sleep 1 && " + width +
+                            " && kill -0 $pid && echo running >> " + widths + " && " + window +
+                            " windowfocus --sync key q";
   const auto start = std::chrono::steady_clock::now();
-  const int exit_code = shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + program_path() +
-                              " --window --scale 1 > " + out + " 2>&1 & pid=$!; timeout 20 sh -c \"" +
-                              steps + "\" >/dev/null 2>&1; wait $pid");
+  const int exit_code =
+      shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + program_path() +
+            " --window --scale 1 > " + out + " 2>&1 & pid=$!; timeout 20 sh -c \"" + steps +
+            "\" >/dev/null 2>&1; wait $pid");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(exit_code, 0) << read_text(out);

@@ -433,7 +433,7 @@ std::string utf8_of_cp437(std::string_view text) {
   std::string out;
   for (const char ch : text) {
     const char32_t c = ch >= 0x20 && ch < 0x7F ? static_cast<char32_t>(ch)
-                                                : font_unicode[static_cast<uint8_t>(ch)];
+                                               : font_unicode[static_cast<uint8_t>(ch)];
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
