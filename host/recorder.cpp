@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "host/png_writer.h"
 #include "platform/composer.h"
@@ -343,6 +344,13 @@ std::vector<std::string> Recorder::encoder_arguments(const std::string& output) 
                       "-x264-params", "8x8dct=1:cabac=1", "-profile:v",
                       full_chroma ? "high444" : "high", "-colorspace", "bt709", "-color_primaries",
                       "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+    if (full_chroma) {
+      // x264 keeps a few whole frames for each of its threads (by default one and a half a
+      // core): at 4:4:4 on many cores that is a gigabyte. Eight hold it near 270 MB, no slower.
+      const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+      arguments.insert(arguments.end(),
+                       {"-threads", std::to_string(std::min(8u, cores * 3 / 2 + 1))});
+    }
   }
   // An MP4 whose time base is one frame's tick (1/283220 s, a frame 4041 of them), so that
   // every frame's time is exact until the sound is put with it.
