@@ -515,10 +515,33 @@
     }, { once: true });
   })();
 
+  // --- the machine's module ---
+
+  // The WebAssembly is in the page gzip-compressed and in base64 (#machine-code): inflated and
+  // compiled once, it is instantiated for each machine.
+  const machineCode = (async () => {
+    const packed = Uint8Array.from(atob(document.getElementById('machine-code').textContent),
+      (character) => character.charCodeAt(0));
+    const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return WebAssembly.compile(await new Response(inflated).arrayBuffer());
+  })();
+
+  function newMachine() {
+    return new Promise((resolve, reject) => {
+      createVgaintroMachine({
+        instantiateWasm(imports, receiveInstance) {
+          machineCode.then((code) => WebAssembly.instantiate(code, imports))
+            .then((instance) => receiveInstance(instance), reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    });
+  }
+
   // --- replays for the API ---
 
   function replayModule() {
-    if (!replayInstance) replayInstance = createVgaintroMachine();
+    if (!replayInstance) replayInstance = newMachine();
     return replayInstance;
   }
 
@@ -573,7 +596,7 @@
   const ready = (async () => {
     layout();
     audioReady = setUpAudio();
-    live = await createVgaintroMachine();
+    live = await newMachine();
     live._start_screen();
     draw(pictureOf(live));
     performance.mark('vgaintro-first-picture');

@@ -144,9 +144,9 @@ const TO_BASE64 = `(view) => {
 }`;
 
 describe('the file', () => {
-  test('is at most 500 KB (150 KB gzipped) and shows its first picture within a second', async (t) => {
+  test('is at most 400 KB (150 KB gzipped) and shows its first picture within a second', async (t) => {
     const bytes = readFileSync(join(root, 'build/web/vgaintro.html'));
-    assert.ok(bytes.length <= 500 * 1024, `${bytes.length} bytes`);
+    assert.ok(bytes.length <= 400 * 1024, `${bytes.length} bytes`);
     const gzipped = gzipSync(bytes, { level: 9 }).length;
     assert.ok(gzipped <= 150 * 1024, `${gzipped} bytes gzipped`);
     const page = await openPlayer();
