@@ -601,6 +601,15 @@
     draw(pictureOf(live));
     performance.mark('vgaintro-first-picture');
   })();
+  // A browser that cannot run the machine (no WebAssembly, no DecompressionStream) says so on
+  // the page instead of staying black.
+  ready.catch((error) => {
+    const message = document.createElement('p');
+    message.id = 'failure';
+    message.textContent = `vgaintro cannot start in this browser: ${error && error.message ? error.message : error}`;
+    message.style.cssText = 'position:fixed;left:1em;top:1em;margin:0;color:#aaa;font:16px monospace';
+    document.body.append(message);
+  });
 
   window.vgaintro = {
     ready,

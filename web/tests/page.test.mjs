@@ -158,6 +158,16 @@ describe('the file', () => {
     await closePlayer(page);
   });
 
+  test('says on the page when the browser cannot start it', async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => { delete window.DecompressionStream; });
+    await page.goto(pageUrl);
+    await page.waitForSelector('#failure', { timeout: 5000 });
+    const said = await page.$eval('#failure', (element) => element.textContent);
+    assert.match(said, /^vgaintro cannot start in this browser: /);
+    await page.close();
+  });
+
   test('works served by scripts/web.sh\'s server as well as from disk', async () => {
     const server = spawn(process.execPath, [join(root, 'web/serve.mjs'), join(root, 'build/web'), '0']);
     try {
