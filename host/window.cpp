@@ -455,15 +455,20 @@ void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
   }
   for (size_t i = 0; i < frame.pixels.size(); ++i) argb_[i] = colours[frame.pixels[i] & 0x0F];
   SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
-  if (ensure_prescaled(target.w, target.h)) {
-    SDL_SetRenderTarget(renderer_, prescaled_);
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
-  } else {
+  copy_sharp(frame_texture_, ensure_prescaled(target.w, target.h) ? prescaled_ : nullptr, target);
+}
+
+void WindowPresenter::copy_sharp(SDL_Texture* source, SDL_Texture* prescaled,
+                                 const SDL_Rect& target) {
+  if (prescaled == nullptr) {
     // No render targets: nearest neighbour all the way, still without blur.
-    SDL_RenderCopy(renderer_, frame_texture_, nullptr, &target);
+    SDL_RenderCopy(renderer_, source, nullptr, &target);
+    return;
   }
+  SDL_SetRenderTarget(renderer_, prescaled);
+  SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, prescaled, nullptr, &target);
 }
 
 void WindowPresenter::draw_inspection(const Inspection& inspection, const PictureAndPanel& rects) {
@@ -497,14 +502,7 @@ void WindowPresenter::draw_inspection(const Inspection& inspection, const Pictur
     if (panel_prescaled_ != nullptr) SDL_SetTextureScaleMode(panel_prescaled_, SDL_ScaleModeLinear);
     panel_prescale_ = prescale;
   }
-  if (panel_prescaled_ != nullptr) {
-    SDL_SetRenderTarget(renderer_, panel_prescaled_);
-    SDL_RenderCopy(renderer_, panel_texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, panel_prescaled_, nullptr, &target);
-  } else {
-    SDL_RenderCopy(renderer_, panel_texture_, nullptr, &target);
-  }
+  copy_sharp(panel_texture_, panel_prescaled_, target);
 }
 
 void WindowPresenter::toggle_fullscreen() {

@@ -106,6 +106,9 @@ class WindowPresenter {
   void present_from_cpu(const Frame& frame, Capture* capture, const Inspection* inspection);
   bool ensure_prescaled(int width, int height);
   void draw_on_gpu(const Frame& frame, const SDL_Rect& target);
+  // `source` enlarged by whole numbers into `prescaled`, then to `target` with linear filtering
+  // (nearest neighbour all the way when there is no `prescaled`).
+  void copy_sharp(SDL_Texture* source, SDL_Texture* prescaled, const SDL_Rect& target);
   void draw_inspection(const Inspection& inspection, const PictureAndPanel& rects);
   void draw_inspection_on_cpu(const Inspection& inspection, const PictureAndPanel& rects,
                               SDL_Surface& surface);

@@ -28,6 +28,7 @@
 #include "tools/asset_builder/bank_source.h"
 #include "tools/asset_builder/blocks.h"
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -46,35 +47,6 @@ int usage() {
   for (const BlockInfo& info : block_infos()) std::cerr << info.name << " ";
   std::cerr << "\n";
   return exit_usage;
-}
-
-// Through a temporary name, so that a failed run never leaves half a file that looks built, nor
-// the temporary file itself. False with the reason in `error`.
-bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = std::strerror(errno);
-      return false;
-    }
-    out << bytes;
-    if (!out.flush()) {
-      error = std::strerror(errno);
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code failure;
-  std::filesystem::rename(temporary, path, failure);
-  if (failure) {
-    error = failure.message();
-    std::filesystem::remove(temporary, failure);
-    return false;
-  }
-  return true;
 }
 
 void print(const Diagnostics& diagnostics) {
@@ -132,7 +104,7 @@ int build(const std::vector<std::string>& args) {
   }
   if (!ok) return exit_faults;
   std::string error;
-  if (!write_file(output, generate_bank_source(blocks, art + " and " + sources), error)) {
+  if (!write_output_file(output, generate_bank_source(blocks, art + " and " + sources), error)) {
     std::cerr << output << ": error: cannot write the bank source: " << error << "\n";
     return exit_faults;
   }
@@ -153,7 +125,7 @@ int compile(const std::vector<std::string>& args) {
   const std::optional<std::vector<uint8_t>> block = compile_file(*kind, args[1]);
   if (!block) return exit_faults;
   std::string error;
-  if (!write_file(args[2], std::string(block->begin(), block->end()), error)) {
+  if (!write_output_file(args[2], std::string(block->begin(), block->end()), error)) {
     std::cerr << args[2] << ": error: cannot write the block: " << error << "\n";
     return exit_faults;
   }
@@ -165,7 +137,7 @@ int blank(const std::vector<std::string>& args) {
   const std::optional<BlockKind> kind = block_kind_named(args[0]);
   if (!kind) return usage();
   std::string error;
-  if (!write_file(args[1], blank_source(*kind), error)) {
+  if (!write_output_file(args[1], blank_source(*kind), error)) {
     std::cerr << args[1] << ": error: cannot write the blank source: " << error << "\n";
     return exit_faults;
   }

@@ -9,36 +9,8 @@
 #include <vector>
 
 #include "tools/input_file.h"
+#include "tools/output_file.h"
 #include "tools/score/score.h"
-
-namespace {
-
-bool write_atomically(const std::filesystem::path& path, const std::vector<char>& bytes,
-                      std::string& error) {
-  const std::filesystem::path temporary = path.string() + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      error = "cannot write " + temporary.string();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code failure;
-  std::filesystem::rename(temporary, path, failure);
-  if (failure) {
-    error =
-        "cannot rename " + temporary.string() + " to " + path.string() + ": " + failure.message();
-    std::filesystem::remove(temporary, failure);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -67,8 +39,8 @@ int main(int argc, char** argv) {
     bytes.push_back(static_cast<char>(divisor >> 8));
   }
   std::string error;
-  if (!write_atomically(argv[2], bytes, error)) {
-    std::fprintf(stderr, "compile_score: error: %s\n", error.c_str());
+  if (!write_output_file(argv[2], std::string_view(bytes.data(), bytes.size()), error)) {
+    std::fprintf(stderr, "compile_score: error: cannot write %s: %s\n", argv[2], error.c_str());
     return 1;
   }
   return 0;
