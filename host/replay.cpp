@@ -35,9 +35,13 @@ class UnheardSpeaker : public MachineObserver {
 
 }  // namespace
 
-SpeakerSynth replay_to_pass(Machine& machine, int32_t pass) {
-  UnheardSpeaker speaker(machine);
+void replay_unheard(Machine& machine, int32_t pass) {
   while (machine.pass() < pass && machine.run_to_status_check() == Machine::StepEnd::reached) {
   }
+}
+
+SpeakerSynth replay_to_pass(Machine& machine, int32_t pass) {
+  UnheardSpeaker speaker(machine);
+  replay_unheard(machine, pass);
   return speaker.finish();
 }

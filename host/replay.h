@@ -13,3 +13,7 @@
 // that begins `pass`, and returns before it answers. Returns a synthesiser that has heard every
 // edge of the speaker so far: sound made from it goes on as in a whole run, without a click.
 SpeakerSynth replay_to_pass(Machine& machine, int32_t pass);
+
+// The same run with nothing listening to the speaker: the quickest way to a moment when no sound
+// is wanted yet (a paused show that steps back or jumps). Passes through the same states.
+void replay_unheard(Machine& machine, int32_t pass);

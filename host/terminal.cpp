@@ -433,11 +433,13 @@ TerminalPlayer::~TerminalPlayer() {
   if (session_) session_->restore();
 }
 
-void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from) {
+void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
+  machine_ = &machine;
+  seeker_ = seeker;
   machine.attach(*this, {.frames = true, .console = true});
   sound_.attach(machine, sound_from);
-  play_live(machine, *this, sound_);
-  machine.detach(*this);
+  play_live(*this, sound_);
+  machine_->detach(*this);
   sound_.drain();
   if (session_) session_->restore();
   write_standard_output(program_text_);

@@ -24,6 +24,7 @@
 #include "host/audio_out.h"
 #include "host/live_options.h"
 #include "host/run_loop.h"
+#include "host/seeker.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 
@@ -127,7 +128,8 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   // Plays the show on `machine` to its end; then lets the sound play out, puts the terminal
   // back and writes the program's text to standard output. The sound's synthesiser goes on from
   // `sound_from`.
-  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth());
+  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
+            Seeker* seeker = nullptr);
 
   void on_frame(const RetraceFrame& frame) override;
   void on_console_output(std::string_view text) override;
@@ -135,6 +137,7 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   void take_input(Machine& machine) override;
   void wait_for_input(Machine& machine) override;
   void resume() override;
+  Machine& machine() override { return *machine_; }
 
  private:
   TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
@@ -149,4 +152,6 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   std::string pending_;  // bytes typed, not yet given to the machine
   std::string program_text_;
   bool output_broken_ = false;
+  Machine* machine_ = nullptr;
+  Seeker* seeker_ = nullptr;
 };
