@@ -735,7 +735,8 @@ void Window::present_shown(WindowPresenter::Capture* capture, bool with_overlay)
 
 WindowPresenter::Capture Window::capture_window() {
   WindowPresenter::Capture capture;
-  present_shown(&capture);
+  present_shown(&capture, false);
+  present_shown(nullptr);
   return capture;
 }
 

@@ -159,7 +159,8 @@ class Window : public MachineObserver, public LiveFrontEnd {
   // With a seeker, the person can step back and jump (the machine is then replaced).
   void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
             Seeker* seeker = nullptr);
-  // What the window shows now, drawn again and read back from the renderer.
+  // The picture the window shows now, drawn again and read back from the renderer (without
+  // the paused line and the timeline).
   WindowPresenter::Capture capture_window();
   // What the inspector shows now; null while it is closed.
   const InspectorSnapshot* inspection() const { return shown_inspection_.get(); }
