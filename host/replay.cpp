@@ -45,3 +45,11 @@ SpeakerSynth replay_to_pass(Machine& machine, int32_t pass) {
   replay_unheard(machine, pass);
   return speaker.finish();
 }
+
+SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now) {
+  UnheardSpeaker speaker(machine);
+  replay_unheard(machine, pass);
+  while (machine.now() < now && machine.run_to_next_frame() == Machine::StepEnd::reached) {
+  }
+  return speaker.finish();
+}

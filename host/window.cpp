@@ -968,9 +968,7 @@ void Window::play_on() {
     const MachineTime now = machine_->now();
     unwatch();
     Machine& machine = seeker_->fresh_machine();
-    const SpeakerSynth synth = replay_to_pass(machine, pass);
-    while (machine.now() < now && machine.run_to_next_frame() == Machine::StepEnd::reached) {
-    }
+    const SpeakerSynth synth = replay_heard_to(machine, pass, now);
     const int32_t shown = pass_;
     watch(machine);
     pass_ = shown;
