@@ -28,14 +28,15 @@ void make_translucent(RgbaImage& image) {
 
 std::string paused_line_text(const PausedLine& line) {
   std::string text = "paused, pass " + std::to_string(line.pass);
-  if (!line.refused.empty()) text += " - cannot go back: " + line.refused;
+  if (!line.refused.empty()) text += " - " + refused_text(line.refused);
   return text;
 }
 
+std::string refused_text(const std::string& refused) { return "cannot go back: " + refused; }
+
 int overlay_scale(int picture_height) { return std::max(1, picture_height / 540); }
 
-RgbaImage draw_paused_line(const PausedLine& line) {
-  const std::string text = paused_line_text(line);
+RgbaImage draw_line(const std::string& text) {
   RgbaImage image(static_cast<int>(text.size()) * 8 + 8, 20, panel_colour);
   make_translucent(image);
   draw_text(image, 4, 2, text, text_colour, panel_colour, true);

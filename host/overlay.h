@@ -25,11 +25,14 @@ struct PausedLine {
   std::string refused;  // why the last move back or jump was refused; empty when none was
 };
 std::string paused_line_text(const PausedLine& line);
+// The same line while the show plays: only why a jump on the timeline was refused.
+std::string refused_text(const std::string& refused);
 
 // The overlay's dots per image dot in a picture `picture_height` tall: 1 up to twice 540 lines.
 int overlay_scale(int picture_height);
 
-RgbaImage draw_paused_line(const PausedLine& line);
+// The line's text on a see-through panel.
+RgbaImage draw_line(const std::string& text);
 
 // The timeline `width` image dots wide.
 inline constexpr int timeline_height = 44;

@@ -635,17 +635,28 @@ bool TerminalPlayer::hold() {
   bool paused = true;
   show_status();
   while (paused && !StopSignals::requested() && !output_broken_) {
+    bool changed = false;
     for (const TerminalMove& move : terminal_moves(host_keys)) {
       if (move.kind == TerminalMove::pause) {
         paused = false;
         break;
       }
       make_move(move);
+      changed = true;
     }
     host_keys.clear();
-    if (shown_) draw(*shown_);
-    show_status();
     if (!paused) break;
+    // Stopped by job control while paused: the terminal is taken back and drawn anew.
+    if (ContinueSignal::take()) {
+      resume();
+      changed = true;
+    }
+    // Drawn again only when something changed (a move, a new size): the paused line after
+    // the screen, which a whole redraw clears.
+    if (changed || terminal_resized != 0) {
+      if (shown_) draw(*shown_);
+      show_status();
+    }
     usleep(20000);
     read_keys();
     host_keys.swap(pending_);

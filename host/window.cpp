@@ -714,11 +714,13 @@ void Window::present_shown(WindowPresenter::Capture* capture, bool with_overlay)
   RgbaImage line;
   RgbaImage timeline;
   WindowPresenter::Overlay overlay;
-  if (with_overlay && paused_) {
-    line = draw_paused_line({position(), refused_});
+  const bool timeline_shows = SDL_GetTicks64() < timeline_until_ms_;
+  if (!paused_ && !timeline_shows) refused_.clear();
+  if (with_overlay && (paused_ || !refused_.empty())) {
+    line = draw_line(paused_ ? paused_line_text({position(), refused_}) : refused_text(refused_));
     overlay.top_left = &line;
   }
-  if (with_overlay && SDL_GetTicks64() < timeline_until_ms_) {
+  if (with_overlay && timeline_shows) {
     const PictureRect r = presenter_->picture_shown();
     timeline = draw_timeline(r.width / overlay_scale(r.height), show_length_, position());
     overlay.bottom = &timeline;
@@ -959,9 +961,9 @@ void Window::make_move(const Move& move) {
   seek(target);
 }
 
-void Window::play_on() {
+void Window::play_on(bool keep_refusal) {
   paused_ = false;
-  refused_.clear();
+  if (!keep_refusal) refused_.clear();
   if (sought_ && sound_.playing()) {
     // The same moment again, with the speaker heard: the sound goes on as a whole run's would.
     const int32_t pass = machine_->pass();
@@ -987,7 +989,8 @@ bool Window::hold() {
     sound_.pause();
     for (const Move& move : moves_) make_move(move);
     moves_.clear();
-    play_on();
+    // A refused jump is said while the timeline shows.
+    play_on(true);
     return true;
   }
   pause_asked_ = false;

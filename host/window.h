@@ -200,7 +200,7 @@ class Window : public MachineObserver, public LiveFrontEnd {
   void watch(Machine& machine);
   void unwatch();
   // Play goes on: after a seek the sound's state is made by one more replay, with the speaker.
-  void play_on();
+  void play_on(bool keep_refusal = false);
 
   struct Shown {
     Frame frame;
