@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -372,5 +373,47 @@ TEST(WindowPause, TimeStandsStillWhilePaused) {
   // 0.9 s of show and 2 s paused, and the window's start and end.
   EXPECT_GT(seconds, 2.8);
   EXPECT_LT(seconds, 5.0);
+  std::filesystem::remove_all(folder);
+}
+
+// The sound through SDL's disk driver around a pause, and around a step back: it fades out to
+// silence and back in from it, never a jump of the full swing in one sample (a click).
+TEST(WindowPause, TheSoundFadesOutAndBackIn) {
+  if (!have_display() || !have_tool("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::filesystem::path folder = scratch_folder("window-fade");
+  const std::string sound = (folder / "sound.raw").string();
+  std::ofstream(folder / "keys.sh")
+      << "W=$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1)\n"
+      << "xdotool windowfocus --sync $W\nsleep 1\nxdotool key --window $W Pause\nsleep 0.6\n"
+      << "xdotool key --window $W Left Left Left\nsleep 0.4\nxdotool key --window $W Pause\n"
+      << "sleep 1\nxdotool key --window $W q\n";
+  // Pass 1400: the music plays.
+  const int exit_code = shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound + " " +
+                              program_path() + " --window --scale 1 --start-at 1400 >/dev/null "
+                              "2>&1 & pid=$!; timeout 30 sh " + (folder / "keys.sh").string() +
+                              " >/dev/null 2>&1; wait $pid");
+  EXPECT_EQ(exit_code, 0);
+  const std::string bytes = read_text(sound);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  int loudest = 0;
+  for (const int16_t s : samples) loudest = std::max(loudest, std::abs(int{s}));
+  ASSERT_GT(loudest, 4000) << "no music heard";
+  // The pause: the longest stretch of silence, at least half a second.
+  size_t best_from = 0, best_to = 0;
+  for (size_t i = 0; i < samples.size();) {
+    size_t j = i;
+    while (j < samples.size() && samples[j] == 0) ++j;
+    if (j - i > best_to - best_from) best_from = i, best_to = j;
+    i = j + 1;
+  }
+  ASSERT_GT(best_to - best_from, size_t{24000});
+  ASSERT_GT(best_from, size_t{20});
+  ASSERT_LT(best_to + 20, samples.size());
+  // The last and first 20 samples (0.4 ms) next to the silence are a small part of the swing.
+  for (size_t k = 1; k <= 20; ++k) {
+    EXPECT_LT(std::abs(int{samples[best_from - k]}), loudest / 8) << "before the pause, " << k;
+    EXPECT_LT(std::abs(int{samples[best_to + k - 1]}), loudest / 8) << "after it, " << k;
+  }
   std::filesystem::remove_all(folder);
 }
