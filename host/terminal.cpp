@@ -601,8 +601,9 @@ void TerminalPlayer::seek(int32_t pass) {
   replay_unheard(machine, pass);
   watch(machine);
   machine.run_to_next_frame();
+  shown_pass_ = pass - 1;
   if (std::optional<Shown> next = delayed_.take_oldest()) {
-    shown_pass_ = next->pass;
+    shown_pass_ = std::max(next->pass, shown_pass_);
     shown_ = std::move(next->cells);
   }
 }

@@ -937,6 +937,8 @@ void Window::seek(int32_t pass) {
   replay_unheard(machine, pass);
   watch(machine);
   machine.run_to_next_frame();
+  // Where the show now stands, even for a frame made before the first status check.
+  shown_pass_ = pass - 1;
   if (std::optional<Shown> next = delayed_.take_oldest()) {
     show(next->frame, next->pass, std::move(next->inspection));
   }
