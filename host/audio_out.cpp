@@ -78,7 +78,8 @@ void AudioDevice::queue(const int16_t* samples, size_t count, bool sound) {
   recent_.insert(recent_.end(), samples, samples + count);
   // Enough to hold what the queue can hold (it is kept near its target).
   const size_t keep = static_cast<size_t>(target_queue_samples) * 4;
-  if (recent_.size() > 2 * keep) recent_.erase(recent_.begin(), recent_.end() - static_cast<ptrdiff_t>(keep));
+  if (recent_.size() > 2 * keep)
+    recent_.erase(recent_.begin(), recent_.end() - static_cast<ptrdiff_t>(keep));
 }
 
 void AudioDevice::fade_out() {

@@ -52,8 +52,8 @@ class AudioDevice {
   void queue(const int16_t* samples, size_t count, bool sound);
   uint32_t device_;
   bool started_ = false;
-  std::vector<int16_t> recent_;  // the latest samples queued, at most a queue's worth and more
-  std::vector<int16_t> kept_;    // taken back at fade_out()
+  std::vector<int16_t> recent_;      // the latest samples queued, at most a queue's worth and more
+  std::vector<int16_t> kept_;        // taken back at fade_out()
   int fade_in_done_ = fade_samples;  // of the next samples, how many are faded in already
   uint64_t padded_ = 0;
   uint64_t dropped_ = 0;

@@ -32,9 +32,13 @@ std::string paused_line_text(const PausedLine& line) {
   return text;
 }
 
-std::string refused_text(const std::string& refused) { return "cannot go back: " + refused; }
+std::string refused_text(const std::string& refused) {
+  return "cannot go back: " + refused;
+}
 
-int overlay_scale(int picture_height) { return std::max(1, picture_height / 540); }
+int overlay_scale(int picture_height) {
+  return std::max(1, picture_height / 540);
+}
 
 RgbaImage draw_line(const std::string& text) {
   RgbaImage image(static_cast<int>(text.size()) * 8 + 8, 20, panel_colour);
@@ -44,8 +48,8 @@ RgbaImage draw_line(const std::string& text) {
 }
 
 std::string pass_time_text(int32_t pass) {
-  const uint64_t tenths = static_cast<uint64_t>(std::max(pass, 0)) * units_per_frame * 10 /
-                          units_per_second;
+  const uint64_t tenths =
+      static_cast<uint64_t>(std::max(pass, 0)) * units_per_frame * 10 / units_per_second;
   char text[32];
   std::snprintf(text, sizeof text, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
                 static_cast<unsigned>(tenths / 10 % 60), static_cast<unsigned>(tenths % 10));
@@ -85,9 +89,10 @@ RgbaImage draw_timeline(int width, const ShowLength& show, int32_t pass) {
     const Rgb colour = scene_colours[i % std::size(scene_colours)];
     // A dot of the panel between two scenes, so that each stands apart.
     fill_rect(image, x0, track_y, std::max(1, x1 - x0 - 1), track_height, colour);
-    draw_text(image, x0 + 2, 4,
-              show.scenes[i].name.substr(0, static_cast<size_t>(std::max(0, (label_end - x0 - 4) / 8))),
-              dim_text_colour, panel_colour, true);
+    draw_text(
+        image, x0 + 2, 4,
+        show.scenes[i].name.substr(0, static_cast<size_t>(std::max(0, (label_end - x0 - 4) / 8))),
+        dim_text_colour, panel_colour, true);
   }
   const int x = timeline_x_of(pass, image.width, show);
   fill_rect(image, x - 1, track_y - 4, 3, track_height + 8, marker_colour);

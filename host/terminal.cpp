@@ -545,10 +545,10 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
       {"\x1B[1~", {TerminalMove::to_first}}, {"\x1B[7~", {TerminalMove::to_first}},
       {"\x1B[F", {TerminalMove::to_last}},   {"\x1BOF", {TerminalMove::to_last}},
       {"\x1B[4~", {TerminalMove::to_last}},  {"\x1B[8~", {TerminalMove::to_last}},
-      {".", {TerminalMove::by, 1}},           {",", {TerminalMove::by, -1}},
-      {">", {TerminalMove::by, 70}},          {"<", {TerminalMove::by, -70}},
-      {" ", {TerminalMove::pause}},           {"\r", {TerminalMove::pause}},
-      {"\n", {TerminalMove::pause}},          {"\x13", {TerminalMove::pause}},
+      {".", {TerminalMove::by, 1}},          {",", {TerminalMove::by, -1}},
+      {">", {TerminalMove::by, 70}},         {"<", {TerminalMove::by, -70}},
+      {" ", {TerminalMove::pause}},          {"\r", {TerminalMove::pause}},
+      {"\n", {TerminalMove::pause}},         {"\x13", {TerminalMove::pause}},
   };
   std::vector<TerminalMove> moves;
   while (!bytes.empty()) {

@@ -348,9 +348,9 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
 
 void WindowPresenter::present(const Frame& frame, Capture* capture, const Inspection* inspection,
                               const Overlay* overlay) {
-  if (capture == nullptr && inspection == nullptr && !presented_inspection_ &&
-      overlay == nullptr && !presented_overlay_ && presented_valid_ &&
-      presented_.pixels == frame.pixels && presented_.palette == frame.palette) {
+  if (capture == nullptr && inspection == nullptr && !presented_inspection_ && overlay == nullptr &&
+      !presented_overlay_ && presented_valid_ && presented_.pixels == frame.pixels &&
+      presented_.palette == frame.palette) {
     return;
   }
   // The layout changes when the panel comes or goes: the window is drawn whole then.
@@ -400,8 +400,8 @@ void blend_on_surface(const RgbaImage& image, int x, int y, int scale, SDL_Surfa
         const uint32_t under = (old >> shift) & 0xFF;
         return ((value * a + under * (255 - a) + 127) / 255) << shift;
       };
-      out[column] = mix(dot[0], f.Rshift) | mix(dot[1], f.Gshift) | mix(dot[2], f.Bshift) |
-                    (old & f.Amask);
+      out[column] =
+          mix(dot[0], f.Rshift) | mix(dot[1], f.Gshift) | mix(dot[2], f.Bshift) | (old & f.Amask);
     }
   }
 }

@@ -307,9 +307,9 @@ TEST(WindowPause, StepsSeeksAndGoesOnWhereItStood) {
                        const std::string& keys) {
     const std::string out = (folder / "out").string();
     const int exit_code =
-        shell(env + "VGAINTRO_WINDOW_SHOT=" + shot + " " + program_path() +
-              " --window --scale 1 " + options + " > " + out + " 2>&1 & pid=$!; timeout 30 sh -c \"" +
-              find + keys + "\" >/dev/null 2>&1; wait $pid");
+        shell(env + "VGAINTRO_WINDOW_SHOT=" + shot + " " + program_path() + " --window --scale 1 " +
+              options + " > " + out + " 2>&1 & pid=$!; timeout 30 sh -c \"" + find + keys +
+              "\" >/dev/null 2>&1; wait $pid");
     EXPECT_EQ(exit_code, 0) << keys << ": " << read_text(out);
     EXPECT_NE(read_text(out).find("Please come again!"), std::string::npos) << keys;
   };
@@ -331,7 +331,8 @@ TEST(WindowPause, StepsSeeksAndGoesOnWhereItStood) {
   // picture after pass 3930.
   run("3930:" + (folder / "clicked3930.png").string(), "--start-at 100",
       "xdotool key --window \\$W Pause; xdotool mousemove --window \\$W 360 300; sleep 0.2; "
-      "xdotool mousemove --window \\$W 360 520 click 1; sleep 0.5; xdotool key --window \\$W Return; "
+      "xdotool mousemove --window \\$W 360 520 click 1; sleep 0.5; xdotool key --window \\$W "
+      "Return; "
       "sleep 0.3; xdotool key --window \\$W q");
   EXPECT_TRUE(same_file(folder / "straight3930.png", folder / "clicked3930.png"));
   std::filesystem::remove_all(folder);
@@ -357,10 +358,10 @@ TEST(WindowPause, TimeStandsStillWhilePaused) {
       << grab << (folder / "b.raw").string() << "\nsleep 0.5\n"
       << "xdotool key --window $W Pause\n";
   const std::string out = (folder / "out").string();
-  const int exit_code = shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " +
-                              program_path() + " --window --scale 1 --start-at 7800 > " + out +
-                              " 2>&1 & pid=$!; timeout 30 sh " + (folder / "keys.sh").string() +
-                              " >/dev/null 2>&1; wait $pid");
+  const int exit_code =
+      shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + program_path() +
+            " --window --scale 1 --start-at 7800 > " + out + " 2>&1 & pid=$!; timeout 30 sh " +
+            (folder / "keys.sh").string() + " >/dev/null 2>&1; wait $pid");
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(exit_code, 0) << read_text(out);
@@ -388,10 +389,11 @@ TEST(WindowPause, TheSoundFadesOutAndBackIn) {
       << "xdotool key --window $W Left Left Left\nsleep 0.4\nxdotool key --window $W Pause\n"
       << "sleep 1\nxdotool key --window $W q\n";
   // Pass 1400: the music plays.
-  const int exit_code = shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound + " " +
-                              program_path() + " --window --scale 1 --start-at 1400 >/dev/null "
-                              "2>&1 & pid=$!; timeout 30 sh " + (folder / "keys.sh").string() +
-                              " >/dev/null 2>&1; wait $pid");
+  const int exit_code =
+      shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound + " " + program_path() +
+            " --window --scale 1 --start-at 1400 >/dev/null "
+            "2>&1 & pid=$!; timeout 30 sh " +
+            (folder / "keys.sh").string() + " >/dev/null 2>&1; wait $pid");
   EXPECT_EQ(exit_code, 0);
   const std::string bytes = read_text(sound);
   std::vector<int16_t> samples(bytes.size() / 2);
