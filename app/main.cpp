@@ -13,6 +13,7 @@
 #include "host/headless.h"
 #include "host/recorder.h"
 #include "host/replay.h"
+#include "host/seeker.h"
 #include "host/show_script.h"
 #include "host/sound_file.h"
 #include "host/standard_output.h"
@@ -30,32 +31,63 @@ int fail(const std::string& error) {
 }
 
 // One run of the show: a fresh machine with the intro loaded, and what watches it besides the
-// front-end: the script of --shot and --key-at, the --trace and the --wav.
-struct Run {
-  Machine machine;
+// front-end: the script of --shot and --key-at, the --trace and the --wav. A live front-end that
+// steps back or jumps gets a fresh machine from it; the run's exit code is that machine's.
+struct Run : Seeker {
+  std::unique_ptr<Machine> machine = std::make_unique<Machine>();
   // Where the sound's synthesiser stands when the run begins (at --start-at, having heard every
   // edge of the passes run unseen).
   SpeakerSynth sound_from;
   std::unique_ptr<ShowScript> script;
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<SoundFile> sound;
+  std::unique_ptr<StandardOutput> output;
+  std::string refusal_;
 
   // Everything is attached after power-on, so that the trace and the sound begin with the
   // program's own start-up; or, with --start-at P, at the status check that begins pass P,
   // after the passes before it ran unseen and unheard.
   bool open(const Options& options, std::string& error) {
-    load_intro(machine);
-    if (options.start_at_pass > 0) sound_from = replay_to_pass(machine, options.start_at_pass);
-    script = std::make_unique<ShowScript>(machine, options.shots, options.key_at_pass);
+    load_intro(*machine);
+    if (options.start_at_pass > 0) sound_from = replay_to_pass(*machine, options.start_at_pass);
+    script = std::make_unique<ShowScript>(*machine, options.shots, options.key_at_pass);
     if (options.trace_path) {
-      trace = TraceWriter::open(machine, *options.trace_path, error);
+      trace = TraceWriter::open(*machine, *options.trace_path, error);
       if (!trace) return false;
     }
     if (options.wav_path) {
-      sound = SoundFile::open(machine, *options.wav_path, error, sound_from);
+      sound = SoundFile::open(*machine, *options.wav_path, error, sound_from);
       if (!sound) return false;
     }
+    if (trace) {
+      refusal_ = "--trace is one run";
+    } else if (sound) {
+      refusal_ = "--wav is one run";
+    } else if (!options.shots.empty()) {
+      refusal_ = "--shot is one run";
+    } else if (options.key_at_pass) {
+      refusal_ = "--key-at is one run";
+    }
     return true;
+  }
+
+  // The farewell goes to standard output as the program writes it (not for the terminal, which
+  // keeps it until the terminal is back).
+  void pass_output_on() { output = std::make_unique<StandardOutput>(*machine); }
+
+  std::string refusal() const override { return refusal_; }
+
+  // Only asked for when refusal() is empty: nothing but the script (with nothing to do) and the
+  // standard output watch the machine then.
+  Machine& fresh_machine() override {
+    const bool passing_output_on = output != nullptr;
+    output.reset();
+    script.reset();
+    machine = std::make_unique<Machine>();
+    load_intro(*machine);
+    script = std::make_unique<ShowScript>(*machine, std::vector<ShotRequest>{}, std::nullopt);
+    if (passing_output_on) pass_output_on();
+    return *machine;
   }
 
   // What went wrong beside the front-end: a picture, standard output.
@@ -73,26 +105,26 @@ struct Run {
     if (error.empty() && sound) sound->finish(error);
     if (error.empty() && trace) trace->finish(error);
     if (!error.empty()) return fail(error);
-    return machine.exit_code();
+    return machine->exit_code();
   }
 };
 
 int run_headless(Run& run) {
-  ::run_headless(run.machine);
+  ::run_headless(*run.machine);
   return run.finish({});
 }
 
 int run_recorder(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Recorder> recorder =
-      Recorder::open(run.machine,
+      Recorder::open(*run.machine,
                      RecorderOptions{*options.record, options.scale,
                                      options.lossless ? VideoEncoding::lossless : options.encoding,
                                      options.fps, run.sound_from},
                      error);
   if (!recorder) return fail(error);
-  const StandardOutput output(run.machine);
-  run_flat_out(run.machine);
+  run.pass_output_on();
+  run_flat_out(*run.machine);
   // The recording's own failure or interruption is said first; a run that failed otherwise
   // drops the recording unfinished.
   const std::string run_error = run.error();
@@ -102,14 +134,14 @@ int run_recorder(const Options& options, Run& run) {
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.mute, options.scale, options.fullscreen, show_scenes()};
+  return LiveOptions{options.mute, options.scale, options.fullscreen, show_scenes(), last_pass};
 }
 
 int run_terminal(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<TerminalPlayer> player = TerminalPlayer::open(live_options(options), error);
   if (!player) return fail(error);
-  player->play(run.machine, run.sound_from);
+  player->play(*run.machine, run.sound_from, &run);
   return run.finish({});
 }
 
@@ -119,8 +151,8 @@ int run_window_or_terminal(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Window> window = Window::open(live_options(options), error);
   if (window) {
-    const StandardOutput output(run.machine);
-    window->play(run.machine, run.sound_from);
+    run.pass_output_on();
+    window->play(*run.machine, run.sound_from, &run);
     return run.finish({});
   }
   if (options.front_end == FrontEnd::window) return fail(error);

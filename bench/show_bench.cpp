@@ -164,6 +164,19 @@ void BM_ReplayToPass(benchmark::State& st) {
   }
 }
 
+// One step back while paused, from the middle of the credits scene (pass 6062) to 6061: a fresh
+// machine replayed unseen and unheard (the sound's state is made only when play resumes), then
+// the frame that shows the picture after pass 6060, composed, as the window shows it.
+void BM_StepBack(benchmark::State& st) {
+  for (auto _ : st) {
+    Machine machine;
+    load_intro(machine);
+    replay_unheard(machine, 6061);
+    const PictureWatcher watcher(machine);
+    benchmark::DoNotOptimize(machine.run_to_next_frame());
+  }
+}
+
 // The same with a picture composed at every retrace.
 void BM_WholeShowComposed(benchmark::State& st) {
   for (auto _ : st) {
@@ -191,3 +204,4 @@ BENCHMARK(BM_FrameStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeShowHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeShowComposed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplayToPass)->Arg(7862)->Arg(5561)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -50,20 +50,64 @@ void AudioDevice::play(const std::vector<int16_t>& samples) {
   if (!started_ || queued < target_queue_samples - tolerance_samples) {
     // The start, or an underrun after a stall: silence up to the target.
     const std::vector<int16_t> silence(static_cast<size_t>(target_queue_samples - queued), 0);
-    SDL_QueueAudio(device_, silence.data(), static_cast<uint32_t>(silence.size() * 2));
+    queue(silence.data(), silence.size(), false);
     padded_ += silence.size();
   } else if (queued > target_queue_samples + tolerance_samples) {
     skip = std::min(samples.size(), static_cast<size_t>(queued - target_queue_samples));
     dropped_ += skip;
   }
-  if (skip < samples.size()) {
-    SDL_QueueAudio(device_, samples.data() + skip,
-                   static_cast<uint32_t>((samples.size() - skip) * sizeof(int16_t)));
-  }
+  if (skip < samples.size()) queue(samples.data() + skip, samples.size() - skip, true);
   if (!started_) {
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;
   }
+}
+
+void AudioDevice::queue(const int16_t* samples, size_t count, bool sound) {
+  std::vector<int16_t> faded;
+  if (sound && fade_in_done_ < fade_samples) {
+    faded.assign(samples, samples + count);
+    for (int16_t& sample : faded) {
+      if (fade_in_done_ >= fade_samples) break;
+      sample = static_cast<int16_t>(sample * fade_in_done_ / fade_samples);
+      ++fade_in_done_;
+    }
+    samples = faded.data();
+  }
+  SDL_QueueAudio(device_, samples, static_cast<uint32_t>(count * sizeof(int16_t)));
+  recent_.insert(recent_.end(), samples, samples + count);
+  // Enough to hold what the queue can hold (it is kept near its target).
+  const size_t keep = static_cast<size_t>(target_queue_samples) * 4;
+  if (recent_.size() > 2 * keep)
+    recent_.erase(recent_.begin(), recent_.end() - static_cast<ptrdiff_t>(keep));
+}
+
+void AudioDevice::fade_out() {
+  if (!started_) return;
+  SDL_LockAudioDevice(device_);
+  const size_t queued = std::min(static_cast<size_t>(queued_samples()), recent_.size());
+  SDL_ClearQueuedAudio(device_);
+  SDL_UnlockAudioDevice(device_);
+  kept_.assign(recent_.end() - static_cast<ptrdiff_t>(queued), recent_.end());
+  std::vector<int16_t> fading(kept_.begin(),
+                              kept_.begin() + std::min<ptrdiff_t>(fade_samples, ssize(kept_)));
+  for (size_t i = 0; i < fading.size(); ++i) {
+    fading[i] = static_cast<int16_t>(fading[i] * static_cast<int>(fade_samples - i) / fade_samples);
+  }
+  SDL_QueueAudio(device_, fading.data(), static_cast<uint32_t>(fading.size() * sizeof(int16_t)));
+  recent_.clear();
+}
+
+void AudioDevice::fade_in(bool go_on) {
+  fade_in_done_ = 0;
+  if (go_on && !kept_.empty()) {
+    // The fade out's samples are played again: the sound goes on from where it stopped.
+    queue(kept_.data(), kept_.size(), true);
+  } else {
+    // Silence up to the target first, as at the start.
+    started_ = false;
+  }
+  kept_.clear();
 }
 
 void AudioDevice::drain() {
@@ -97,6 +141,19 @@ MachineTime LiveSound::delay_units() const {
   // The queue, half the device's own buffer, and the frame's stretch that is queued at once.
   const MachineTime per_sample = units_per_second / audio_rate_hz;
   return (AudioDevice::target_queue_samples + 256) * per_sample + units_per_frame;
+}
+
+void LiveSound::pause() {
+  if (device_) device_->fade_out();
+}
+
+void LiveSound::resume(uint64_t pit_clock, bool moved) {
+  if (!device_) return;
+  if (moved && feed_) {
+    samples_.clear();
+    feed_->render_until(pit_clock, samples_);
+  }
+  device_->fade_in(!moved);
 }
 
 void LiveSound::drain() {

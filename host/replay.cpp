@@ -35,9 +35,21 @@ class UnheardSpeaker : public MachineObserver {
 
 }  // namespace
 
+void replay_unheard(Machine& machine, int32_t pass) {
+  while (machine.pass() < pass && machine.run_to_status_check() == Machine::StepEnd::reached) {
+  }
+}
+
 SpeakerSynth replay_to_pass(Machine& machine, int32_t pass) {
   UnheardSpeaker speaker(machine);
-  while (machine.pass() < pass && machine.run_to_status_check() == Machine::StepEnd::reached) {
+  replay_unheard(machine, pass);
+  return speaker.finish();
+}
+
+SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now) {
+  UnheardSpeaker speaker(machine);
+  replay_unheard(machine, pass);
+  while (machine.now() < now && machine.run_to_next_frame() == Machine::StepEnd::reached) {
   }
   return speaker.finish();
 }

@@ -13,3 +13,12 @@
 // that begins `pass`, and returns before it answers. Returns a synthesiser that has heard every
 // edge of the speaker so far: sound made from it goes on as in a whole run, without a click.
 SpeakerSynth replay_to_pass(Machine& machine, int32_t pass);
+
+// The same run with nothing listening to the speaker: the quickest way to a moment when no sound
+// is wanted yet (a paused show that steps back or jumps). Passes through the same states.
+void replay_unheard(Machine& machine, int32_t pass);
+
+// Runs `machine` (loaded, nothing run yet) to the moment `now` of a live run that stands after
+// the status check that begins `pass`, at a frame's end (where a live front-end stops), the
+// speaker heard: the synthesiser returned goes on as the whole run's would from there.
+SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now);

@@ -18,7 +18,7 @@ void run_flat_out(Machine& machine) {
   }
 }
 
-void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound) {
+void play_live(LiveFrontEnd& front_end, LiveSound& sound) {
   RealTimePacer pacer;
   const ContinueSignal continue_signal;
   const MachineTime picture_delay = sound.delay_units();
@@ -27,6 +27,7 @@ void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound) {
       pacer.restart();
       front_end.resume();
     }
+    Machine& machine = front_end.machine();
     const Machine::StepEnd end = machine.run_to_next_frame();
     if (end == Machine::StepEnd::program_ended) return;
     if (end == Machine::StepEnd::key_wait) {
@@ -42,6 +43,7 @@ void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound) {
     const MachineTime now = machine.now();
     front_end.present(now >= picture_delay ? now - picture_delay : 0, pacer.lag(now));
     front_end.take_input(machine);
-    StopSignals::press_key_when_asked(machine);
+    if (front_end.hold()) pacer.restart();
+    StopSignals::press_key_when_asked(front_end.machine());
   }
 }

@@ -9,7 +9,8 @@
 // the sound up to that moment to the device, lets the front-end show the newest frame whose
 // moment is being heard, and takes the person's input. While the program waits for a key,
 // virtual time stands still and the front-end waits for input. After the process was stopped
-// (SIGCONT), the show goes on from where it stood: the time it stood still is not made up.
+// (SIGCONT), the show goes on from where it stood: the time it stood still is not made up; so
+// after the person paused it, or moved it to another moment (hold()).
 #pragma once
 
 #include <chrono>
@@ -36,9 +37,15 @@ class LiveFrontEnd {
   virtual void wait_for_input(Machine& machine) = 0;
   // The process was stopped and goes on: take the screen back and draw it anew.
   virtual void resume() {}
+  // The machine the show plays now: a step back or a jump replaces it by a fresh one.
+  virtual Machine& machine() = 0;
+  // After the input: when the person paused the show, hold it until they resume (virtual time
+  // stands still, the host's keys step and seek), or make the move they asked for while it
+  // plays. True when the machine's time stood still or moved.
+  virtual bool hold() { return false; }
 };
 
-void play_live(Machine& machine, LiveFrontEnd& front_end, LiveSound& sound);
+void play_live(LiveFrontEnd& front_end, LiveSound& sound);
 
 // What a live front-end keeps of the frames until their moment is due, oldest first.
 template <typename Picture>
@@ -55,6 +62,14 @@ class DelayedFrames {
     }
     return newest;
   }
+  // The oldest frame (stepping a paused show one frame on); nothing when there is none.
+  std::optional<Picture> take_oldest() {
+    if (frames_.empty()) return std::nullopt;
+    std::optional<Picture> oldest = std::move(frames_.front().second);
+    frames_.pop_front();
+    return oldest;
+  }
+  void clear() { frames_.clear(); }
   // At the end of the show: the newest of all.
   std::optional<Picture> take_last() { return take_due(std::numeric_limits<MachineTime>::max()); }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/key_map.h"
+#include "host/replay.h"
 #include "host/standard_output.h"
 #include "platform/composer.h"
 #include "platform/font.h"
@@ -262,6 +263,42 @@ void TerminalCanvas::append_colours(std::string& out, uint32_t foreground, uint3
   pen_background_ = background;
 }
 
+std::string TerminalCanvas::status_line(std::string_view text) {
+  const bool spare_row = rows_ > origin_row_ + visible_rows_ && notice_.empty();
+  const int row = spare_row ? rows_ - 1 : origin_row_ + visible_rows_ - 1;
+  if (row < 0) return {};
+  std::string out;
+  if (text.empty()) {
+    if (!status_shown_) return {};
+    status_shown_ = false;
+    if (spare_row) {
+      out += "\x1B[0m";
+      append_cursor_move(out, row, 0);
+      out += "\x1B[2K";
+    } else {
+      // No cell's colours are all ones: the row is drawn again.
+      for (int column = 0; column < screen_columns; ++column) {
+        shown_[static_cast<size_t>((visible_rows_ - 1) * screen_columns + column)].foreground =
+            0xFFFFFFFF;
+      }
+    }
+    pen_foreground_.reset();
+    pen_background_.reset();
+    return out;
+  }
+  status_shown_ = true;
+  const int width = spare_row ? columns_ : visible_columns_;
+  std::string line(text.substr(0, static_cast<size_t>(std::max(width, 0))));
+  line.resize(static_cast<size_t>(std::max(width, 0)), ' ');
+  out += "\x1B[0m\x1B[7m";
+  append_cursor_move(out, row, spare_row ? 0 : origin_column_);
+  out += line;
+  out += "\x1B[0m";
+  pen_foreground_.reset();
+  pen_background_.reset();
+  return out;
+}
+
 std::string TerminalCanvas::update(const CellView& view) {
   std::string out;
   // The terminal's colour for each of the 16, worked out once a frame rather than for each cell.
@@ -413,7 +450,8 @@ TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<Termi
     : session_(std::move(session)),
       canvas_(colour_mode_for(std::getenv("COLORTERM"), std::getenv("TERM")), screen_columns,
               screen_rows),
-      sound_(options.mute) {
+      sound_(options.mute),
+      show_length_{options.scenes, options.last_pass} {
   struct sigaction resize {};
   resize.sa_handler = note_resize;
   sigemptyset(&resize.sa_mask);
@@ -433,11 +471,19 @@ TerminalPlayer::~TerminalPlayer() {
   if (session_) session_->restore();
 }
 
-void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from) {
-  machine.attach(*this, {.frames = true, .console = true});
+void TerminalPlayer::watch(Machine& machine) {
+  machine_ = &machine;
+  pass_ = machine.pass();
+  machine.attach(*this, {.frames = true, .console = true, .status_checks = true});
+}
+
+void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
+  seeker_ = seeker;
+  shown_pass_ = machine.pass() - 1;
+  watch(machine);
   sound_.attach(machine, sound_from);
-  play_live(machine, *this, sound_);
-  machine.detach(*this);
+  play_live(*this, sound_);
+  machine_->detach(*this);
   sound_.drain();
   if (session_) session_->restore();
   write_standard_output(program_text_);
@@ -472,14 +518,168 @@ void TerminalPlayer::draw(const CellView& view) {
 }
 
 void TerminalPlayer::on_frame(const RetraceFrame& frame) {
-  delayed_.push(frame.time, frame.cells());
+  // This retrace's frame shows what the pass before the latest status check drew.
+  delayed_.push(frame.time, {frame.cells(), pass_ - 1});
 }
 
 void TerminalPlayer::present(MachineTime due, std::chrono::nanoseconds lag) {
-  const std::optional<CellView> newest = delayed_.take_due(due);
+  std::optional<Shown> newest = delayed_.take_due(due);
+  if (!newest) return;
+  shown_pass_ = newest->pass;
+  shown_ = std::move(newest->cells);
   // A terminal that is slow to take the bytes makes us late: frames are left out until the
   // picture is back at the show's moment.
-  if (newest && !output_broken_ && lag <= std::chrono::milliseconds(15)) draw(*newest);
+  if (!output_broken_ && lag <= std::chrono::milliseconds(15)) draw(*shown_);
+}
+
+std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
+  struct Sequence {
+    std::string_view bytes;
+    TerminalMove move;
+  };
+  static constexpr Sequence sequences[] = {
+      {"\x1B[1;2C", {TerminalMove::by, 70}}, {"\x1B[1;2D", {TerminalMove::by, -70}},
+      {"\x1B[C", {TerminalMove::by, 1}},     {"\x1BOC", {TerminalMove::by, 1}},
+      {"\x1B[D", {TerminalMove::by, -1}},    {"\x1BOD", {TerminalMove::by, -1}},
+      {"\x1B[H", {TerminalMove::to_first}},  {"\x1BOH", {TerminalMove::to_first}},
+      {"\x1B[1~", {TerminalMove::to_first}}, {"\x1B[7~", {TerminalMove::to_first}},
+      {"\x1B[F", {TerminalMove::to_last}},   {"\x1BOF", {TerminalMove::to_last}},
+      {"\x1B[4~", {TerminalMove::to_last}},  {"\x1B[8~", {TerminalMove::to_last}},
+      {".", {TerminalMove::by, 1}},          {",", {TerminalMove::by, -1}},
+      {">", {TerminalMove::by, 70}},         {"<", {TerminalMove::by, -70}},
+      {" ", {TerminalMove::pause}},          {"\r", {TerminalMove::pause}},
+      {"\n", {TerminalMove::pause}},         {"\x13", {TerminalMove::pause}},
+  };
+  std::vector<TerminalMove> moves;
+  while (!bytes.empty()) {
+    bool known = false;
+    for (const Sequence& sequence : sequences) {
+      if (bytes.starts_with(sequence.bytes)) {
+        moves.push_back(sequence.move);
+        bytes.remove_prefix(sequence.bytes.size());
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    // Anything else is the host's too, and does nothing: an escape sequence as a whole.
+    if (bytes.front() == '\x1B' && bytes.size() > 1 && (bytes[1] == '[' || bytes[1] == 'O')) {
+      size_t end = 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    } else {
+      bytes.remove_prefix(1);
+    }
+  }
+  return moves;
+}
+
+void TerminalPlayer::show_status() {
+  if (!session_ || output_broken_) return;
+  write_all(canvas_.status_line(paused_line_text({position(), refused_})));
+}
+
+void TerminalPlayer::step_on(int32_t target) {
+  moved_ = true;
+  while (position() < target) {
+    if (std::optional<Shown> next = delayed_.take_oldest()) {
+      shown_pass_ = next->pass;
+      shown_ = std::move(next->cells);
+      continue;
+    }
+    if (machine_->run_to_next_frame() != Machine::StepEnd::reached) break;
+  }
+}
+
+void TerminalPlayer::seek(int32_t pass) {
+  moved_ = true;
+  sought_ = true;
+  sound_.detach();
+  machine_->detach(*this);
+  delayed_.clear();
+  Machine& machine = seeker_->fresh_machine();
+  replay_unheard(machine, pass);
+  watch(machine);
+  machine.run_to_next_frame();
+  shown_pass_ = pass - 1;
+  if (std::optional<Shown> next = delayed_.take_oldest()) {
+    shown_pass_ = std::max(next->pass, shown_pass_);
+    shown_ = std::move(next->cells);
+  }
+}
+
+void TerminalPlayer::make_move(const TerminalMove& move) {
+  const int32_t here = position();
+  int32_t target = here + move.passes;
+  if (move.kind == TerminalMove::to_first) target = 0;
+  if (move.kind == TerminalMove::to_last) target = show_length_.last_pass;
+  target = std::clamp(target, 0, show_length_.last_pass);
+  if (target == here) return;
+  if (move.kind == TerminalMove::by && target > here) {
+    step_on(target);
+    return;
+  }
+  const std::string refusal = seeker_ != nullptr ? seeker_->refusal() : "no seeker";
+  if (!refusal.empty()) {
+    refused_ = refusal;
+    return;
+  }
+  seek(target);
+}
+
+bool TerminalPlayer::hold() {
+  if (pending_.empty() || pending_.front() != terminal_pause_key) return false;
+  // What came after the pause key is the host's.
+  std::string host_keys = pending_.substr(1);
+  pending_.clear();
+  sound_.pause();
+  bool paused = true;
+  show_status();
+  while (paused && !StopSignals::requested() && !output_broken_) {
+    bool changed = false;
+    for (const TerminalMove& move : terminal_moves(host_keys)) {
+      if (move.kind == TerminalMove::pause) {
+        paused = false;
+        break;
+      }
+      make_move(move);
+      changed = true;
+    }
+    host_keys.clear();
+    if (!paused) break;
+    // Stopped by job control while paused: the terminal is taken back and drawn anew.
+    if (ContinueSignal::take()) {
+      resume();
+      changed = true;
+    }
+    // Drawn again only when something changed (a move, a new size): the paused line after
+    // the screen, which a whole redraw clears.
+    if (changed || terminal_resized != 0) {
+      if (shown_) draw(*shown_);
+      show_status();
+    }
+    usleep(20000);
+    read_keys();
+    host_keys.swap(pending_);
+  }
+  refused_.clear();
+  if (sought_ && sound_.playing()) {
+    const int32_t pass = machine_->pass();
+    const MachineTime now = machine_->now();
+    machine_->detach(*this);
+    Machine& machine = seeker_->fresh_machine();
+    const SpeakerSynth synth = replay_heard_to(machine, pass, now);
+    const int32_t shown = pass_;
+    watch(machine);
+    pass_ = shown;
+    sound_.attach(machine, synth);
+  }
+  sound_.resume(machine_->pit_clock(), moved_);
+  moved_ = false;
+  sought_ = false;
+  if (session_ && !output_broken_) write_all(canvas_.status_line({}));
+  if (shown_) draw(*shown_);
+  return true;
 }
 
 void TerminalPlayer::resume() {
@@ -503,9 +703,12 @@ void TerminalPlayer::read_keys() {
 
 void TerminalPlayer::take_input(Machine& machine) {
   read_keys();
-  if (pending_.empty()) return;
-  for (const uint8_t key : dos_keys_for_terminal(pending_)) machine.push_key(key);
-  pending_.clear();
+  // The pause key and what follows it are the host's (hold()); what came before is typed.
+  const size_t pause_at = pending_.find(terminal_pause_key);
+  for (const uint8_t key : dos_keys_for_terminal(std::string_view(pending_).substr(0, pause_at))) {
+    machine.push_key(key);
+  }
+  pending_.erase(0, pause_at);
 }
 
 void TerminalPlayer::wait_for_input(Machine& machine) {

@@ -23,7 +23,9 @@
 
 #include "host/audio_out.h"
 #include "host/live_options.h"
+#include "host/overlay.h"
 #include "host/run_loop.h"
+#include "host/seeker.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 
@@ -53,6 +55,11 @@ class TerminalCanvas {
   // The bytes that bring the terminal from the last update to `view`.
   std::string update(const CellView& view);
 
+  // The paused line, reversed, on the terminal's bottom row when the screen leaves one free,
+  // else over the screen's last visible row; an empty text takes it away (that row of the
+  // screen is drawn again at the next update).
+  std::string status_line(std::string_view text);
+
   // Where the 80 x 25 screen sits on the terminal, and how much of it is visible. A terminal
   // too small shows the top left part and says so on its last lines, wrapped to its width.
   int origin_column() const { return origin_column_; }
@@ -78,6 +85,7 @@ class TerminalCanvas {
   int visible_columns_ = 0;
   int visible_rows_ = 0;
   bool redraw_all_ = true;
+  bool status_shown_ = false;
   std::vector<std::string> notice_;  // said on the last lines of a terminal too small
   std::array<Shown, screen_columns * screen_rows> shown_{};
   std::optional<uint32_t> pen_foreground_;
@@ -116,6 +124,18 @@ class TerminalSession {
   struct termios raw_ {};
 };
 
+// What a key typed at a paused terminal asks for: the window's keys as the terminal sends them
+// (the arrows with or without Shift, . and , Home and End, Space and Enter). The Pause key has
+// no byte in most terminals: Ctrl+S, which stops a terminal's output, pauses and resumes.
+struct TerminalMove {
+  enum Kind : uint8_t { pause, by, to_first, to_last };
+  Kind kind;
+  int32_t passes = 0;  // for by: how many (back when negative)
+  bool operator==(const TerminalMove&) const = default;
+};
+inline constexpr char terminal_pause_key = 0x13;  // Ctrl+S
+std::vector<TerminalMove> terminal_moves(std::string_view bytes);
+
 class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
  public:
   // Needs a terminal on standard output (and, for keys, on standard input).
@@ -127,26 +147,49 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   // Plays the show on `machine` to its end; then lets the sound play out, puts the terminal
   // back and writes the program's text to standard output. The sound's synthesiser goes on from
   // `sound_from`.
-  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth());
+  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
+            Seeker* seeker = nullptr);
 
   void on_frame(const RetraceFrame& frame) override;
+  void on_status_check(Machine& machine) override { pass_ = machine.pass(); }
+  bool hold() override;
   void on_console_output(std::string_view text) override;
   void present(MachineTime due, std::chrono::nanoseconds lag) override;
   void take_input(Machine& machine) override;
   void wait_for_input(Machine& machine) override;
   void resume() override;
+  Machine& machine() override { return *machine_; }
 
  private:
   TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
   void read_keys();
   void draw(const CellView& view);
+  int32_t position() const { return std::max(shown_pass_ + 1, 0); }
+  void show_status();
+  void watch(Machine& machine);
+  void step_on(int32_t target);
+  void seek(int32_t pass);
+  void make_move(const TerminalMove& move);
+  struct Shown {
+    CellView cells;
+    int32_t pass;  // the pass whose drawing the cells show
+  };
   bool write_all(const std::string& bytes);
 
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   LiveSound sound_;
-  DelayedFrames<CellView> delayed_;
+  DelayedFrames<Shown> delayed_;
   std::string pending_;  // bytes typed, not yet given to the machine
   std::string program_text_;
   bool output_broken_ = false;
+  Machine* machine_ = nullptr;
+  Seeker* seeker_ = nullptr;
+  ShowLength show_length_;
+  int32_t pass_ = -1;  // the pass whose status check came last
+  int32_t shown_pass_ = -1;
+  std::optional<CellView> shown_;
+  bool moved_ = false;
+  bool sought_ = false;
+  std::string refused_;
 };

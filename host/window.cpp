@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "host/key_map.h"
+#include "host/overlay.h"
 #include "host/png_writer.h"
 #include "host/quiet_stderr.h"
+#include "host/replay.h"
 
 namespace {
 
@@ -344,24 +346,66 @@ bool WindowPresenter::ensure_prescaled(int width, int height) {
   return true;
 }
 
-void WindowPresenter::present(const Frame& frame, Capture* capture, const Inspection* inspection) {
-  if (capture == nullptr && inspection == nullptr && !presented_inspection_ && presented_valid_ &&
-      presented_.pixels == frame.pixels && presented_.palette == frame.palette) {
+void WindowPresenter::present(const Frame& frame, Capture* capture, const Inspection* inspection,
+                              const Overlay* overlay) {
+  if (capture == nullptr && inspection == nullptr && !presented_inspection_ && overlay == nullptr &&
+      !presented_overlay_ && presented_valid_ && presented_.pixels == frame.pixels &&
+      presented_.palette == frame.palette) {
     return;
   }
   // The layout changes when the panel comes or goes: the window is drawn whole then.
   if (presented_inspection_ != (inspection != nullptr)) presented_valid_ = false;
   if (scales_on_cpu_) {
-    present_from_cpu(frame, capture, inspection);
+    present_from_cpu(frame, capture, inspection, overlay);
   } else {
-    present_from_gpu(frame, capture, inspection);
+    present_from_gpu(frame, capture, inspection, overlay);
   }
   presented_ = frame;
   presented_valid_ = true;
   presented_inspection_ = inspection != nullptr;
+  presented_overlay_ = overlay != nullptr;
 }
 
 namespace {
+// Where the overlay's images go on the picture `r`, at `scale` dots per image dot.
+struct OverlayPlace {
+  int x, y;
+};
+OverlayPlace top_left_place(const PictureRect& r, int scale) {
+  return {r.x + 8 * scale, r.y + 8 * scale};
+}
+OverlayPlace bottom_place(const PictureRect& r, const RgbaImage& image, int scale) {
+  return {r.x, r.y + r.height - image.height * scale};
+}
+
+// `image` over the surface's pixels from (x, y), each dot a scale x scale block, blended by its
+// alpha, clipped to the surface.
+void blend_on_surface(const RgbaImage& image, int x, int y, int scale, SDL_Surface& surface) {
+  const SDL_PixelFormat& f = *surface.format;
+  if (f.BytesPerPixel != 4) return;
+  const int pitch = surface.pitch / 4;
+  uint32_t* pixels = static_cast<uint32_t*>(surface.pixels);
+  const int x0 = std::max(x, 0), x1 = std::min(x + image.width * scale, surface.w);
+  const int y0 = std::max(y, 0), y1 = std::min(y + image.height * scale, surface.h);
+  for (int row = y0; row < y1; ++row) {
+    const uint8_t* line =
+        &image.rgba[static_cast<size_t>((row - y) / scale) * static_cast<size_t>(image.width) * 4];
+    uint32_t* out = pixels + static_cast<ptrdiff_t>(row) * pitch;
+    for (int column = x0; column < x1; ++column) {
+      const uint8_t* dot = line + static_cast<size_t>((column - x) / scale) * 4;
+      const uint32_t a = dot[3];
+      if (a == 0) continue;
+      const uint32_t old = out[column];
+      const auto mix = [&](uint8_t value, int shift) {
+        const uint32_t under = (old >> shift) & 0xFF;
+        return ((value * a + under * (255 - a) + 127) / 255) << shift;
+      };
+      out[column] =
+          mix(dot[0], f.Rshift) | mix(dot[1], f.Gshift) | mix(dot[2], f.Bshift) | (old & f.Amask);
+    }
+  }
+}
+
 PictureAndPanel layout_for(int output_width, int output_height,
                            const WindowPresenter::Inspection* inspection) {
   if (inspection == nullptr || inspection->panel == nullptr) {
@@ -373,7 +417,7 @@ PictureAndPanel layout_for(int output_width, int output_height,
 }  // namespace
 
 void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture,
-                                       const Inspection* inspection) {
+                                       const Inspection* inspection, const Overlay* overlay) {
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
@@ -381,8 +425,20 @@ void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture,
   const PictureRect& r = rects.picture;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  picture_shown_ = r;
   draw_on_gpu(frame, SDL_Rect{r.x, r.y, r.width, r.height});
   if (inspection != nullptr) draw_inspection(*inspection, rects);
+  if (overlay != nullptr) {
+    const int scale = overlay_scale(r.height);
+    if (overlay->top_left != nullptr) {
+      const OverlayPlace at = top_left_place(r, scale);
+      draw_overlay_image_on_gpu(*overlay->top_left, at.x, at.y, scale);
+    }
+    if (overlay->bottom != nullptr) {
+      const OverlayPlace at = bottom_place(r, *overlay->bottom, scale);
+      draw_overlay_image_on_gpu(*overlay->bottom, at.x, at.y, scale);
+    }
+  }
   if (capture != nullptr) {
     capture->width = output_width;
     capture->height = output_height;
@@ -394,7 +450,7 @@ void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture,
 }
 
 void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture,
-                                       const Inspection* inspection) {
+                                       const Inspection* inspection, const Overlay* overlay) {
   // Asked anew each time: a resize makes a new surface.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
@@ -409,6 +465,18 @@ void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture,
     const SDL_PixelFormat& f = *surface->format;
     scaler_.scale(frame, pixels, pitch, {f.Rshift, f.Gshift, f.Bshift, f.Amask});
     if (inspection != nullptr) draw_inspection_on_cpu(*inspection, rects, *surface);
+  }
+  picture_shown_ = r;
+  if (overlay != nullptr) {
+    const int scale = overlay_scale(r.height);
+    if (overlay->top_left != nullptr) {
+      const OverlayPlace at = top_left_place(r, scale);
+      blend_on_surface(*overlay->top_left, at.x, at.y, scale, *surface);
+    }
+    if (overlay->bottom != nullptr) {
+      const OverlayPlace at = bottom_place(r, *overlay->bottom, scale);
+      blend_on_surface(*overlay->bottom, at.x, at.y, scale, *surface);
+    }
   }
   if (capture != nullptr) {
     capture->width = surface->w;
@@ -505,6 +573,18 @@ void WindowPresenter::draw_inspection(const Inspection& inspection, const Pictur
   copy_sharp(panel_texture_, panel_prescaled_, target);
 }
 
+void WindowPresenter::draw_overlay_image_on_gpu(const RgbaImage& image, int x, int y, int scale) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                           SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+  if (texture == nullptr) return;
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_UpdateTexture(texture, nullptr, image.rgba.data(), image.width * 4);
+  const SDL_Rect target{x, y, image.width * scale, image.height * scale};
+  SDL_RenderCopy(renderer_, texture, nullptr, &target);
+  SDL_DestroyTexture(texture);
+}
+
 void WindowPresenter::toggle_fullscreen() {
   invalidate();
   const bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -562,7 +642,8 @@ Window::Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> pres
     : presenter_(std::move(presenter)),
       sound_(options.mute),
       scenes_(options.scenes),
-      window_shot_(window_shot_from_environment()) {
+      window_shot_(window_shot_from_environment()),
+      show_length_{options.scenes, options.last_pass} {
   SDL_StartTextInput();
 }
 
@@ -571,12 +652,26 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::play(Machine& machine, const SpeakerSynth& sound_from) {
+void Window::watch(Machine& machine) {
+  machine_ = &machine;
   pass_ = machine.pass();
   machine.attach(*this, {.pictures = true, .status_checks = true});
+  if (inspector_open_) inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
+}
+
+void Window::unwatch() {
+  inspector_.reset();
+  sound_.detach();
+  machine_->detach(*this);
+}
+
+void Window::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
+  seeker_ = seeker;
+  shown_pass_ = machine.pass() - 1;
+  watch(machine);
   sound_.attach(machine, sound_from);
-  play_live(machine, *this, sound_);
-  machine.detach(*this);
+  play_live(*this, sound_);
+  machine_->detach(*this);
   // The panel stays with the last picture; the machine is watched no more.
   inspector_.reset();
   if (std::optional<Shown> last = delayed_.take_last()) {
@@ -588,6 +683,7 @@ void Window::play(Machine& machine, const SpeakerSynth& sound_from) {
 void Window::show(const Frame& frame, int32_t pass,
                   std::unique_ptr<const InspectorSnapshot> inspection) {
   shown_ = frame;
+  if (pass >= -1) shown_pass_ = pass;
   // Frames made before the inspector opened keep the panel it opened with; those made before
   // it closed show without it.
   if (!inspector_open_) {
@@ -600,8 +696,10 @@ void Window::show(const Frame& frame, int32_t pass,
     present_shown(nullptr);
     return;
   }
+  // A shot is the picture alone, without what the host draws over it.
   WindowPresenter::Capture capture;
-  present_shown(&capture);
+  present_shown(&capture, false);
+  present_shown(nullptr);
   std::string error = "the renderer cannot be read";
   if (!capture.read ||
       !write_rgb_png(window_shot_->path, capture.width, capture.height, capture.rgb, error)) {
@@ -610,19 +708,35 @@ void Window::show(const Frame& frame, int32_t pass,
   window_shot_.reset();
 }
 
-void Window::present_shown(WindowPresenter::Capture* capture) {
+void Window::present_shown(WindowPresenter::Capture* capture, bool with_overlay) {
+  RgbaImage line;
+  RgbaImage timeline;
+  WindowPresenter::Overlay overlay;
+  const bool timeline_shows = SDL_GetTicks64() < timeline_until_ms_;
+  if (!paused_ && !timeline_shows) refused_.clear();
+  if (with_overlay && (paused_ || !refused_.empty())) {
+    line = draw_line(paused_ ? paused_line_text({position(), refused_}) : refused_text(refused_));
+    overlay.top_left = &line;
+  }
+  if (with_overlay && timeline_shows) {
+    const PictureRect r = presenter_->picture_shown();
+    timeline = draw_timeline(r.width / overlay_scale(r.height), show_length_, position());
+    overlay.bottom = &timeline;
+  }
+  const bool overlaid = overlay.top_left != nullptr || overlay.bottom != nullptr;
   if (!shown_inspection_) {
-    presenter_->present(shown_, capture);
+    presenter_->present(shown_, capture, nullptr, overlaid ? &overlay : nullptr);
     return;
   }
   const WindowPresenter::Inspection inspection{&panel_,
                                                split_marker_line(shown_inspection_->display)};
-  presenter_->present(shown_, capture, &inspection);
+  presenter_->present(shown_, capture, &inspection, overlaid ? &overlay : nullptr);
 }
 
 WindowPresenter::Capture Window::capture_window() {
   WindowPresenter::Capture capture;
-  present_shown(&capture);
+  present_shown(&capture, false);
+  present_shown(nullptr);
   return capture;
 }
 
@@ -696,7 +810,33 @@ void Window::handle_events() {
           presenter_->invalidate();
         }
         break;
+      case SDL_MOUSEMOTION:
+        timeline_until_ms_ = SDL_GetTicks64() + 2000;
+        mouse(event.motion.x, event.motion.y, (event.motion.state & SDL_BUTTON_LMASK) != 0);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        timeline_until_ms_ = SDL_GetTicks64() + 2000;
+        if (event.button.button == SDL_BUTTON_LEFT) {
+          dragging_ = on_timeline(event.button.x, event.button.y);
+          mouse(event.button.x, event.button.y, true);
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) dragging_ = false;
+        break;
       case SDL_KEYDOWN: {
+        if (event.key.keysym.sym == SDLK_PAUSE) {
+          // As on the PC: Pause halts, and while halted it resumes.
+          if (event.key.repeat == 0) {
+            if (paused_) {
+              moves_.push_back({Move::resume, 0});
+            } else {
+              pause_asked_ = true;
+            }
+          }
+          suppress_text_ = true;
+          break;
+        }
         if (event.key.keysym.sym == SDLK_F12) {
           if (event.key.repeat == 0) inspector_toggle_asked_ = !inspector_toggle_asked_;
           suppress_text_ = true;
@@ -704,6 +844,11 @@ void Window::handle_events() {
         }
         if (is_fullscreen_toggle(event.key.keysym)) {
           if (event.key.repeat == 0) presenter_->toggle_fullscreen();
+          suppress_text_ = true;
+          break;
+        }
+        if (paused_) {
+          key_while_paused(event.key.keysym.sym, event.key.keysym.mod);
           suppress_text_ = true;
           break;
         }
@@ -715,7 +860,7 @@ void Window::handle_events() {
         break;
       }
       case SDL_TEXTINPUT: {
-        if (suppress_text_) {
+        if (suppress_text_ || paused_) {
           suppress_text_ = false;
           break;
         }
@@ -727,6 +872,154 @@ void Window::handle_events() {
         break;
     }
   }
+}
+
+void Window::key_while_paused(int32_t sdl_key, uint16_t sdl_modifiers) {
+  const bool shift = (sdl_modifiers & KMOD_SHIFT) != 0;
+  // One second of the show with Shift: 70 passes.
+  const int32_t stride = shift ? 70 : 1;
+  switch (sdl_key) {
+    case SDLK_RIGHT:
+    case SDLK_PERIOD:
+      moves_.push_back({Move::by, stride});
+      break;
+    case SDLK_LEFT:
+    case SDLK_COMMA:
+      moves_.push_back({Move::by, -stride});
+      break;
+    case SDLK_HOME:
+      moves_.push_back({Move::to, 0});
+      break;
+    case SDLK_END:
+      moves_.push_back({Move::to, show_length_.last_pass});
+      break;
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      moves_.push_back({Move::resume, 0});
+      break;
+    default:
+      break;  // the host's while paused: the program never sees it
+  }
+}
+
+bool Window::on_timeline(int x, int y) const {
+  if (SDL_GetTicks64() >= timeline_until_ms_ && !dragging_) return false;
+  const PictureRect r = presenter_->picture_shown();
+  const int top = r.y + r.height - timeline_height * overlay_scale(r.height);
+  return x >= r.x && x < r.x + r.width && y >= top && y < r.y + r.height;
+}
+
+void Window::mouse(int x, int y, bool pressed) {
+  if (!pressed || !dragging_ || !on_timeline(x, y)) return;
+  const PictureRect r = presenter_->picture_shown();
+  const int scale = overlay_scale(r.height);
+  const int32_t pass = timeline_pass_at((x - r.x) / scale, r.width / scale, show_length_);
+  // A drag asks for one seek at a time: the latest place.
+  if (!moves_.empty() && moves_.back().kind == Move::to) moves_.pop_back();
+  moves_.push_back({Move::to, pass});
+}
+
+void Window::step_on(int32_t target) {
+  moved_ = true;
+  while (position() < target) {
+    if (std::optional<Shown> next = delayed_.take_oldest()) {
+      show(next->frame, next->pass, std::move(next->inspection));
+      continue;
+    }
+    if (machine_->run_to_next_frame() != Machine::StepEnd::reached) break;
+  }
+}
+
+void Window::seek(int32_t pass) {
+  moved_ = true;
+  sought_ = true;
+  unwatch();
+  delayed_.clear();
+  Machine& machine = seeker_->fresh_machine();
+  replay_unheard(machine, pass);
+  watch(machine);
+  machine.run_to_next_frame();
+  // Where the show now stands, even for a frame made before the first status check.
+  shown_pass_ = pass - 1;
+  if (std::optional<Shown> next = delayed_.take_oldest()) {
+    show(next->frame, next->pass, std::move(next->inspection));
+  }
+}
+
+void Window::make_move(const Move& move) {
+  const int32_t here = position();
+  const int32_t target = std::clamp(move.kind == Move::by ? here + move.passes : move.passes, 0,
+                                    show_length_.last_pass);
+  if (target == here) return;
+  // Forward a few passes: the machine runs on (frames it made already are shown first). Back,
+  // or a jump: a fresh machine, unless this run's outputs must stay one continuous run.
+  if (move.kind == Move::by && target > here) {
+    step_on(target);
+    return;
+  }
+  const std::string refusal = seeker_ != nullptr ? seeker_->refusal() : "no seeker";
+  if (!refusal.empty()) {
+    refused_ = refusal;
+    return;
+  }
+  seek(target);
+}
+
+void Window::play_on(bool keep_refusal) {
+  paused_ = false;
+  if (!keep_refusal) refused_.clear();
+  if (sought_ && sound_.playing()) {
+    // The same moment again, with the speaker heard: the sound goes on as a whole run's would.
+    const int32_t pass = machine_->pass();
+    const MachineTime now = machine_->now();
+    unwatch();
+    Machine& machine = seeker_->fresh_machine();
+    const SpeakerSynth synth = replay_heard_to(machine, pass, now);
+    const int32_t shown = pass_;
+    watch(machine);
+    pass_ = shown;
+    sound_.attach(machine, synth);
+  }
+  sound_.resume(machine_->pit_clock(), moved_);
+  moved_ = false;
+  sought_ = false;
+  present_shown(nullptr);
+}
+
+bool Window::hold() {
+  if (!pause_asked_) {
+    // A click on the timeline while the show plays: it goes on from there.
+    if (moves_.empty()) return false;
+    sound_.pause();
+    for (const Move& move : moves_) make_move(move);
+    moves_.clear();
+    // A refused jump is said while the timeline shows.
+    play_on(true);
+    return true;
+  }
+  pause_asked_ = false;
+  paused_ = true;
+  moves_.clear();
+  sound_.pause();
+  present_shown(nullptr);
+  while (paused_ && !StopSignals::requested()) {
+    SDL_WaitEventTimeout(nullptr, 50);
+    handle_events();
+    if (inspector_toggle_asked_) toggle_inspector(*machine_);
+    std::vector<Move> moves;
+    moves.swap(moves_);
+    for (const Move& move : moves) {
+      if (move.kind == Move::resume) {
+        paused_ = false;
+        break;
+      }
+      make_move(move);
+    }
+    present_shown(nullptr);
+  }
+  play_on();
+  return true;
 }
 
 void Window::take_input(Machine& machine) {

@@ -21,7 +21,9 @@
 #include "host/inspector.h"
 #include "host/key_map.h"
 #include "host/live_options.h"
+#include "host/overlay.h"
 #include "host/run_loop.h"
+#include "host/seeker.h"
 #include "host/sharp_scaler.h"
 #include "host/show_script.h"
 #include "host/stop_signals.h"
@@ -85,10 +87,18 @@ class WindowPresenter {
     const RgbaImage* panel = nullptr;
     std::optional<int> split_line;
   };
-  // A frame equal to the one shown last, with no inspection then or now, is not drawn again,
-  // unless the window needs it (invalidate) or a capture is asked for.
+  // What the host draws over the picture (overlay.h): the paused line at its top left, the
+  // timeline along its bottom, each at overlay_scale of the picture's height.
+  struct Overlay {
+    const RgbaImage* top_left = nullptr;
+    const RgbaImage* bottom = nullptr;
+  };
+  // A frame equal to the one shown last, with no inspection or overlay then or now, is not
+  // drawn again, unless the window needs it (invalidate) or a capture is asked for.
   void present(const Frame& frame, Capture* capture = nullptr,
-               const Inspection* inspection = nullptr);
+               const Inspection* inspection = nullptr, const Overlay* overlay = nullptr);
+  // Where the picture was drawn last, in the window's pixels.
+  PictureRect picture_shown() const { return picture_shown_; }
   // The window's contents are lost or its size changed: the next present draws.
   void invalidate() { presented_valid_ = false; }
   void toggle_fullscreen();
@@ -102,8 +112,11 @@ class WindowPresenter {
   WindowPresenter() = default;
   bool make_gpu_renderer();
   void clear();
-  void present_from_gpu(const Frame& frame, Capture* capture, const Inspection* inspection);
-  void present_from_cpu(const Frame& frame, Capture* capture, const Inspection* inspection);
+  void present_from_gpu(const Frame& frame, Capture* capture, const Inspection* inspection,
+                        const Overlay* overlay);
+  void present_from_cpu(const Frame& frame, Capture* capture, const Inspection* inspection,
+                        const Overlay* overlay);
+  void draw_overlay_image_on_gpu(const RgbaImage& image, int x, int y, int scale);
   bool ensure_prescaled(int width, int height);
   void draw_on_gpu(const Frame& frame, const SDL_Rect& target);
   // `source` enlarged by whole numbers into `prescaled`, then to `target` with linear filtering
@@ -125,6 +138,8 @@ class WindowPresenter {
   Frame presented_;
   bool presented_valid_ = false;
   bool presented_inspection_ = false;
+  bool presented_overlay_ = false;
+  PictureRect picture_shown_{};
   SDL_Texture* panel_texture_ = nullptr;
   SDL_Texture* panel_prescaled_ = nullptr;
   int panel_prescale_ = 0;
@@ -144,8 +159,11 @@ class Window : public MachineObserver, public LiveFrontEnd {
 
   // Plays the show on `machine` to its end: the pictures, the sound, the keys; then shows the
   // last picture and lets the sound play out. The sound's synthesiser goes on from `sound_from`.
-  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth());
-  // What the window shows now, drawn again and read back from the renderer.
+  // With a seeker, the person can step back and jump (the machine is then replaced).
+  void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
+            Seeker* seeker = nullptr);
+  // The picture the window shows now, drawn again and read back from the renderer (without
+  // the paused line and the timeline).
   WindowPresenter::Capture capture_window();
   // What the inspector shows now; null while it is closed.
   const InspectorSnapshot* inspection() const { return shown_inspection_.get(); }
@@ -155,15 +173,37 @@ class Window : public MachineObserver, public LiveFrontEnd {
   void present(MachineTime due, std::chrono::nanoseconds lag) override;
   void take_input(Machine& machine) override;
   void wait_for_input(Machine& machine) override;
+  Machine& machine() override { return *machine_; }
+  bool hold() override;
 
  private:
+  // What the host's keys and the timeline ask for.
+  struct Move {
+    enum Kind : uint8_t { by, to, resume } kind;
+    int32_t passes;  // by: how many (back when negative); to: the pass
+  };
   Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
   void handle_events();
   void show(const Frame& frame, int32_t pass,
             std::unique_ptr<const InspectorSnapshot> inspection = nullptr);
-  void present_shown(WindowPresenter::Capture* capture);
+  // With the paused line and the timeline over the picture when they show (not in shots).
+  void present_shown(WindowPresenter::Capture* capture, bool with_overlay = true);
   // F12: the inspector opens beside the picture (the window grows by the panel) or closes.
   void toggle_inspector(Machine& machine);
+  void key_while_paused(int32_t sdl_key, uint16_t sdl_modifiers);
+  void mouse(int x, int y, bool pressed);
+  bool on_timeline(int x, int y) const;
+  // Where the show stands: the pass whose status check comes next after the picture shown.
+  int32_t position() const { return std::max(shown_pass_ + 1, 0); }
+  void make_move(const Move& move);
+  void step_on(int32_t target);
+  // A fresh machine at the status check that begins `pass`, replayed unseen and unheard, and
+  // the picture after pass - 1 shown.
+  void seek(int32_t pass);
+  void watch(Machine& machine);
+  void unwatch();
+  // Play goes on: after a seek the sound's state is made by one more replay, with the speaker.
+  void play_on(bool keep_refusal = false);
 
   struct Shown {
     Frame frame;
@@ -187,4 +227,16 @@ class Window : public MachineObserver, public LiveFrontEnd {
   RgbaImage panel_;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
+  Machine* machine_ = nullptr;
+  Seeker* seeker_ = nullptr;
+  ShowLength show_length_;
+  int32_t shown_pass_ = -1;
+  bool pause_asked_ = false;
+  bool paused_ = false;
+  bool moved_ = false;   // stepped or sought since the pause
+  bool sought_ = false;  // on a machine replayed unheard since the pause
+  std::string refused_;
+  std::vector<Move> moves_;
+  uint64_t timeline_until_ms_ = 0;  // the timeline shows until then (SDL's ticks)
+  bool dragging_ = false;
 };

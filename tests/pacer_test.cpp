@@ -24,8 +24,11 @@ constexpr double frames_per_second = 28322000.0 / 404100.0;
 // show is late. It gives up (presses a key) once the run has taken far too long.
 class SlowFrontEnd : public LiveFrontEnd {
  public:
-  SlowFrontEnd(milliseconds draw_time, steady_clock::duration give_up_after)
-      : draw_time_(draw_time), give_up_at_(steady_clock::now() + give_up_after) {}
+  SlowFrontEnd(Machine& machine, milliseconds draw_time, steady_clock::duration give_up_after)
+      : machine_(machine),
+        draw_time_(draw_time),
+        give_up_at_(steady_clock::now() + give_up_after) {}
+  Machine& machine() override { return machine_; }
   void present(MachineTime, std::chrono::nanoseconds lag) override {
     ++frames_;
     if (lag > milliseconds(15)) return;
@@ -40,6 +43,7 @@ class SlowFrontEnd : public LiveFrontEnd {
   int drawn() const { return drawn_; }
 
  private:
+  Machine& machine_;
   milliseconds draw_time_;
   steady_clock::time_point give_up_at_;
   int frames_ = 0;
@@ -59,10 +63,10 @@ TEST(LivePacing, ASlowFrontEndLeavesFramesOutAndTheShowKeepsItsLength) {
     Machine machine;
     load_intro(machine);
     const ShowScript script(machine, {}, 140);
-    SlowFrontEnd front_end(milliseconds(c.draw_ms), std::chrono::seconds(6));
+    SlowFrontEnd front_end(machine, milliseconds(c.draw_ms), std::chrono::seconds(6));
     LiveSound silent(/*mute=*/true);
     const auto start = steady_clock::now();
-    play_live(machine, front_end, silent);
+    play_live(front_end, silent);
     const double seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
     // Within a few percent, and a draw's time over at the end.
     EXPECT_NEAR(seconds, show_seconds, show_seconds * 0.04 + c.draw_ms / 1000.0)

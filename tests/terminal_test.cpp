@@ -534,3 +534,68 @@ TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
 }
 
 }  // namespace
+
+TEST(TerminalMoves, TheWindowsKeysAsATerminalSendsThem) {
+  using M = TerminalMove;
+  struct Case {
+    std::string bytes;
+    std::vector<TerminalMove> moves;
+  };
+  const Case cases[] = {
+      {"\x1B[C\x1BOD.,", {{M::by, 1}, {M::by, -1}, {M::by, 1}, {M::by, -1}}},
+      {"\x1B[1;2C\x1B[1;2D><", {{M::by, 70}, {M::by, -70}, {M::by, 70}, {M::by, -70}}},
+      {"\x1B[H\x1B[1~\x1B[F\x1B[4~", {{M::to_first}, {M::to_first}, {M::to_last}, {M::to_last}}},
+      {" \r\x13", {{M::pause}, {M::pause}, {M::pause}}},
+      // Letters, other keys' sequences and a sequence cut short do nothing, whole.
+      {"q\x1B[15~a\x1B[A\x1B[", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(terminal_moves(c.bytes), c.moves) << c.bytes.size();
+}
+
+TEST(TerminalUnderTmux, PauseStepsAndThePausedLine) {
+  if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
+  const std::filesystem::path folder = scratch_folder("pane-pause");
+  const std::vector<std::vector<std::string>> views = views_up_to(40);
+  Tmux tmux;
+  ASSERT_FALSE(start_in_pane(tmux, folder, "--start-at 2000").empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto screen_and_line = [&] {
+    std::vector<std::string> rows = tmux.rows();
+    rows.resize(25);
+    for (std::string& r : rows) r = without_trailing_spaces(r);
+    const std::string line = rows[24];
+    rows.resize(24);
+    return std::pair{rows, line};
+  };
+  const auto expected_screen = [&](int32_t position) {
+    std::vector<std::string> rows = views[static_cast<size_t>(position - 1)];
+    rows.resize(24);
+    return rows;
+  };
+  // Paused, back to the start and on to pass 20; a letter while paused is the host's.
+  tmux.run("send-keys -t t C-s Home q . . . . . . . . . . . . . . . . . . . .");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto [rows, line] = screen_and_line();
+  EXPECT_EQ(line, "paused, pass 20");
+  EXPECT_EQ(rows, expected_screen(20));
+  tmux.run("send-keys -t t Left");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::tie(rows, line) = screen_and_line();
+  EXPECT_EQ(line, "paused, pass 19");
+  EXPECT_EQ(rows, expected_screen(19));
+  // Still for half a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(screen_and_line().second, "paused, pass 19");
+  // Resumed, the show goes on and a key ends it.
+  tmux.run("send-keys -t t Space");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(screen_and_line().second.find("paused"), std::string::npos);
+  tmux.run("send-keys -t t q");
+  std::string rc;
+  for (int i = 0; i < 200 && rc.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rc = trimmed(read_text(folder / "rc"));
+  }
+  EXPECT_EQ(rc, "0");
+  std::filesystem::remove_all(folder);
+}

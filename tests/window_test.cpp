@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "frontend_fixture.h"
@@ -290,3 +292,130 @@ TEST(WindowProgram, NoDisplayIsOneClearLine) {
 }
 
 }  // namespace
+
+// Pause, step and seek in the window, with keys and the mouse sent through the X server. The
+// pictures are the window's own shots (VGAINTRO_WINDOW_SHOT: the picture alone, without the
+// paused line), compared with the same picture reached by playing straight through.
+TEST(WindowPause, StepsSeeksAndGoesOnWhereItStood) {
+  if (!have_display() || !have_tool("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::filesystem::path folder = scratch_folder("window-pause");
+  const std::string env = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null ";
+  const std::string find =
+      "W=\\$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1); "
+      "xdotool windowfocus --sync \\$W; ";
+  const auto run = [&](const std::string& shot, const std::string& options,
+                       const std::string& keys) {
+    const std::string out = (folder / "out").string();
+    const int exit_code =
+        shell(env + "VGAINTRO_WINDOW_SHOT=" + shot + " " + program_path() + " --window --scale 1 " +
+              options + " > " + out + " 2>&1 & pid=$!; timeout 30 sh -c \"" + find + keys +
+              "\" >/dev/null 2>&1; wait $pid");
+    EXPECT_EQ(exit_code, 0) << keys << ": " << read_text(out);
+    EXPECT_NE(read_text(out).find("Please come again!"), std::string::npos) << keys;
+  };
+  const auto same_file = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::string x = read_text(a);
+    return !x.empty() && x == read_text(b);
+  };
+  // Straight through: the pictures after passes 4 and 3930.
+  run("4:" + (folder / "straight4.png").string(), "", "sleep 0.5; xdotool key --window \\$W q");
+  run("3930:" + (folder / "straight3930.png").string(), "--start-at 3925",
+      "sleep 0.5; xdotool key --window \\$W q");
+  // Paused at once, back to the start, five passes on; a letter while paused is the host's.
+  run("4:" + (folder / "stepped4.png").string(), "--start-at 2000",
+      "xdotool key --window \\$W Pause; sleep 0.3; xdotool key --window \\$W Home a period Right "
+      "Right Right Right; sleep 0.5; xdotool key --window \\$W space; sleep 0.3; "
+      "xdotool key --window \\$W q");
+  EXPECT_TRUE(same_file(folder / "straight4.png", folder / "stepped4.png"));
+  // A click at the middle of the timeline (the window is 720 wide): pass 3931, which shows the
+  // picture after pass 3930.
+  run("3930:" + (folder / "clicked3930.png").string(), "--start-at 100",
+      "xdotool key --window \\$W Pause; xdotool mousemove --window \\$W 360 300; sleep 0.2; "
+      "xdotool mousemove --window \\$W 360 520 click 1; sleep 0.5; xdotool key --window \\$W "
+      "Return; "
+      "sleep 0.3; xdotool key --window \\$W q");
+  EXPECT_TRUE(same_file(folder / "straight3930.png", folder / "clicked3930.png"));
+  std::filesystem::remove_all(folder);
+}
+
+// While paused nothing moves: the window's picture stays as it is, and the show ends later by
+// just the time it was paused.
+TEST(WindowPause, TimeStandsStillWhilePaused) {
+  if (!have_display() || !have_tool("xdotool") || !have_tool("ffmpeg")) {
+    GTEST_SKIP() << "needs a display, xdotool and ffmpeg";
+  }
+  const std::filesystem::path folder = scratch_folder("window-still");
+  const std::string grab =
+      "ffmpeg -loglevel error -y -f x11grab -video_size 720x540 -i $DISPLAY+$(xdotool "
+      "getwindowgeometry $W | sed -n 's/.*Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1,\\2/p') "
+      "-frames:v 1 -f rawvideo ";
+  // 62 passes (0.9 s) before the show ends by itself, paused for 2 s of it.
+  const auto start = std::chrono::steady_clock::now();
+  std::ofstream(folder / "keys.sh")
+      << "W=$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1)\n"
+      << "xdotool windowfocus --sync $W\nsleep 0.3\nxdotool key --window $W Pause\nsleep 0.5\n"
+      << grab << (folder / "a.raw").string() << "\nsleep 1\n"
+      << grab << (folder / "b.raw").string() << "\nsleep 0.5\n"
+      << "xdotool key --window $W Pause\n";
+  const std::string out = (folder / "out").string();
+  const int exit_code =
+      shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " + program_path() +
+            " --window --scale 1 --start-at 7800 > " + out + " 2>&1 & pid=$!; timeout 30 sh " +
+            (folder / "keys.sh").string() + " >/dev/null 2>&1; wait $pid");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(exit_code, 0) << read_text(out);
+  // Above the timeline, which the pointer coming into the window shows for two seconds.
+  const size_t above_timeline = size_t{540 - 44} * 720 * 4;
+  const std::string a = read_text(folder / "a.raw").substr(0, above_timeline);
+  EXPECT_EQ(a.size(), above_timeline);
+  EXPECT_TRUE(a == read_text(folder / "b.raw").substr(0, above_timeline))
+      << "the picture moved while paused";
+  // 0.9 s of show and 2 s paused, and the window's start and end.
+  EXPECT_GT(seconds, 2.8);
+  EXPECT_LT(seconds, 5.0);
+  std::filesystem::remove_all(folder);
+}
+
+// The sound through SDL's disk driver around a pause, and around a step back: it fades out to
+// silence and back in from it, never a jump of the full swing in one sample (a click).
+TEST(WindowPause, TheSoundFadesOutAndBackIn) {
+  if (!have_display() || !have_tool("xdotool")) GTEST_SKIP() << "needs a display and xdotool";
+  const std::filesystem::path folder = scratch_folder("window-fade");
+  const std::string sound = (folder / "sound.raw").string();
+  std::ofstream(folder / "keys.sh")
+      << "W=$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1)\n"
+      << "xdotool windowfocus --sync $W\nsleep 1\nxdotool key --window $W Pause\nsleep 0.6\n"
+      << "xdotool key --window $W Left Left Left\nsleep 0.4\nxdotool key --window $W Pause\n"
+      << "sleep 1\nxdotool key --window $W q\n";
+  // Pass 1400: the music plays.
+  const int exit_code =
+      shell("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + sound + " " + program_path() +
+            " --window --scale 1 --start-at 1400 >/dev/null "
+            "2>&1 & pid=$!; timeout 30 sh " +
+            (folder / "keys.sh").string() + " >/dev/null 2>&1; wait $pid");
+  EXPECT_EQ(exit_code, 0);
+  const std::string bytes = read_text(sound);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  int loudest = 0;
+  for (const int16_t s : samples) loudest = std::max(loudest, std::abs(int{s}));
+  ASSERT_GT(loudest, 4000) << "no music heard";
+  // The pause: the longest stretch of silence, at least half a second.
+  size_t best_from = 0, best_to = 0;
+  for (size_t i = 0; i < samples.size();) {
+    size_t j = i;
+    while (j < samples.size() && samples[j] == 0) ++j;
+    if (j - i > best_to - best_from) best_from = i, best_to = j;
+    i = j + 1;
+  }
+  ASSERT_GT(best_to - best_from, size_t{24000});
+  ASSERT_GT(best_from, size_t{20});
+  ASSERT_LT(best_to + 20, samples.size());
+  // The last and first 20 samples (0.4 ms) next to the silence are a small part of the swing.
+  for (size_t k = 1; k <= 20; ++k) {
+    EXPECT_LT(std::abs(int{samples[best_from - k]}), loudest / 8) << "before the pause, " << k;
+    EXPECT_LT(std::abs(int{samples[best_to + k - 1]}), loudest / 8) << "after it, " << k;
+  }
+  std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,46 @@
+// What the host draws over the live picture for the person watching, never into a recording or
+// a shot: the paused line ("paused, pass N") and the timeline along the bottom, with the show's
+// scenes, the position, the time and the pass. RGBA images in the adapter's 8x16 font, so that
+// both of the window's ways of drawing (and any other presenter) can show them; they are drawn
+// at a whole-number scale of the picture's size (overlay_scale).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/inspector.h"
+#include "host/inspector_image.h"
+
+// The show's passes and scenes as the timeline shows them.
+struct ShowLength {
+  std::vector<InspectorScene> scenes;  // each with the pass it begins at
+  int32_t last_pass = 0;
+};
+
+// The position of a live show: the pass whose status check comes next after the picture shown
+// (as --start-at counts), 0 to the last pass.
+struct PausedLine {
+  int32_t pass = 0;
+  std::string refused;  // why the last move back or jump was refused; empty when none was
+};
+std::string paused_line_text(const PausedLine& line);
+// The same line while the show plays: only why a jump on the timeline was refused.
+std::string refused_text(const std::string& refused);
+
+// The overlay's dots per image dot in a picture `picture_height` tall: 1 up to twice 540 lines.
+int overlay_scale(int picture_height);
+
+// The line's text on a see-through panel.
+RgbaImage draw_line(const std::string& text);
+
+// The timeline `width` image dots wide.
+inline constexpr int timeline_height = 44;
+RgbaImage draw_timeline(int width, const ShowLength& show, int32_t pass);
+// The pass under image column `x` of a timeline `width` wide (clamped to the show).
+int32_t timeline_pass_at(int x, int width, const ShowLength& show);
+// The column of pass `pass`.
+int timeline_x_of(int32_t pass, int width, const ShowLength& show);
+
+// mm:ss.t of virtual time at the start of `pass` (70 passes a second, 28322000 / 404100 Hz).
+std::string pass_time_text(int32_t pass);
