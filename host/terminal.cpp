@@ -538,17 +538,28 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
     TerminalMove move;
   };
   static constexpr Sequence sequences[] = {
-      {"\x1B[1;2C", {TerminalMove::by, 70}}, {"\x1B[1;2D", {TerminalMove::by, -70}},
-      {"\x1B[C", {TerminalMove::by, 1}},     {"\x1BOC", {TerminalMove::by, 1}},
-      {"\x1B[D", {TerminalMove::by, -1}},    {"\x1BOD", {TerminalMove::by, -1}},
-      {"\x1B[H", {TerminalMove::to_first}},  {"\x1BOH", {TerminalMove::to_first}},
-      {"\x1B[1~", {TerminalMove::to_first}}, {"\x1B[7~", {TerminalMove::to_first}},
-      {"\x1B[F", {TerminalMove::to_last}},   {"\x1BOF", {TerminalMove::to_last}},
-      {"\x1B[4~", {TerminalMove::to_last}},  {"\x1B[8~", {TerminalMove::to_last}},
-      {".", {TerminalMove::by, 1}},          {",", {TerminalMove::by, -1}},
-      {">", {TerminalMove::by, 70}},         {"<", {TerminalMove::by, -70}},
-      {" ", {TerminalMove::pause}},          {"\r", {TerminalMove::pause}},
-      {"\n", {TerminalMove::pause}},         {"\x13", {TerminalMove::pause}},
+      {"\x1B[1;2C", {TerminalMove::by, 70}},
+      {"\x1B[1;2D", {TerminalMove::by, -70}},
+      {"\x1B[C", {TerminalMove::by, 1}},
+      {"\x1BOC", {TerminalMove::by, 1}},
+      {"\x1B[D", {TerminalMove::by, -1}},
+      {"\x1BOD", {TerminalMove::by, -1}},
+      {"\x1B[H", {TerminalMove::to_first}},
+      {"\x1BOH", {TerminalMove::to_first}},
+      {"\x1B[1~", {TerminalMove::to_first}},
+      {"\x1B[7~", {TerminalMove::to_first}},
+      {"\x1B[F", {TerminalMove::to_last}},
+      {"\x1BOF", {TerminalMove::to_last}},
+      {"\x1B[4~", {TerminalMove::to_last}},
+      {"\x1B[8~", {TerminalMove::to_last}},
+      {".", {TerminalMove::by, 1}},
+      {",", {TerminalMove::by, -1}},
+      {">", {TerminalMove::by, 70}},
+      {"<", {TerminalMove::by, -70}},
+      {" ", {TerminalMove::pause_or_resume}},
+      {"\r", {TerminalMove::pause_or_resume}},
+      {"\n", {TerminalMove::pause_or_resume}},
+      {"\x13", {TerminalMove::pause_or_resume}},
   };
   std::vector<TerminalMove> moves;
   while (!bytes.empty()) {
@@ -638,7 +649,7 @@ bool TerminalPlayer::hold() {
   while (paused && !StopSignals::requested() && !output_broken_) {
     bool changed = false;
     for (const TerminalMove& move : terminal_moves(host_keys)) {
-      if (move.kind == TerminalMove::pause) {
+      if (move.kind == TerminalMove::pause_or_resume) {
         paused = false;
         break;
       }

@@ -128,7 +128,7 @@ class TerminalSession {
 // (the arrows with or without Shift, . and , Home and End, Space and Enter). The Pause key has
 // no byte in most terminals: Ctrl+S, which stops a terminal's output, pauses and resumes.
 struct TerminalMove {
-  enum Kind : uint8_t { pause, by, to_first, to_last };
+  enum Kind : uint8_t { pause_or_resume, by, to_first, to_last };
   Kind kind;
   int32_t passes = 0;  // for by: how many (back when negative)
   bool operator==(const TerminalMove&) const = default;

@@ -545,7 +545,7 @@ TEST(TerminalMoves, TheWindowsKeysAsATerminalSendsThem) {
       {"\x1B[C\x1BOD.,", {{M::by, 1}, {M::by, -1}, {M::by, 1}, {M::by, -1}}},
       {"\x1B[1;2C\x1B[1;2D><", {{M::by, 70}, {M::by, -70}, {M::by, 70}, {M::by, -70}}},
       {"\x1B[H\x1B[1~\x1B[F\x1B[4~", {{M::to_first}, {M::to_first}, {M::to_last}, {M::to_last}}},
-      {" \r\x13", {{M::pause}, {M::pause}, {M::pause}}},
+      {" \r\x13", {{M::pause_or_resume}, {M::pause_or_resume}, {M::pause_or_resume}}},
       // Letters, other keys' sequences and a sequence cut short do nothing, whole.
       {"q\x1B[15~a\x1B[A\x1B[", {}},
   };
