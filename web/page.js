@@ -374,9 +374,10 @@
     let target = Math.min(Math.max(Math.round(pass), 0), LAST_PASS);
     // The key script's key ends the show at its pass: there is nothing after it to go to.
     if (keyAtPass !== null) target = Math.min(target, keyAtPass);
-    const sample = live._live_seek(target);
+    live._live_seek(target);
+    const sample = live._live_seek_sample();
     draw(pictureOf(live));
-    tellWorklet({ reset: sample });
+    tellWorklet({ reset: sample, jump: true });
     sentSamples = sample;
     playedSample = sample;
     heardSample = sample;

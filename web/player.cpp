@@ -498,6 +498,7 @@ const uint8_t* inspector_panel_rgba = nullptr;
 std::string inspector_text_utf8;
 int split_line = -1;
 std::optional<int32_t> key_at_pass;
+double seek_sample = 0;
 
 std::optional<int32_t> optional_pass(int32_t pass) {
   return pass >= 0 ? std::optional<int32_t>(pass) : std::nullopt;
@@ -563,9 +564,12 @@ EMSCRIPTEN_KEEPALIVE void live_run(double sample) {
 }
 
 // Goes to the status check that begins `pass` (see LiveShow::seek), the picture into picture();
-// returns the sample the sound goes on from.
-EMSCRIPTEN_KEEPALIVE double live_seek(int pass) {
-  return live ? live->seek(pass) : 0.0;
+// live_seek_sample() then tells the sample the sound goes on from.
+EMSCRIPTEN_KEEPALIVE void live_seek(int pass) {
+  if (live) seek_sample = live->seek(pass);
+}
+EMSCRIPTEN_KEEPALIVE double live_seek_sample() {
+  return seek_sample;
 }
 
 // The pass each scene of the show begins at, in order, for the timeline; how many scenes.

@@ -18,7 +18,7 @@ class SpeakerSound extends AudioWorkletProcessor {
     this.played = 0;
     this.quanta = 0;
     this.epoch = 0; // the page's count of shows, pauses and jumps: it ignores older reports
-    this.level = 0; // the fade's gain now, 0 to 1
+    this.level = 1; // the fade's gain now, 0 to 1
     this.paused = false;
     this.jump = null; // a jump waiting for the fade-out: { at, chunks }
     this.port.onmessage = (event) => {
@@ -29,16 +29,19 @@ class SpeakerSound extends AudioWorkletProcessor {
       }
       this.epoch = message.epoch;
       if (message.reset !== undefined) {
-        // The sound goes on from sample `reset` of the show; silent now, nothing to fade.
-        if (this.level === 0) this.start(message.reset, []);
+        // The sound goes on from sample `reset` of the show: a new show from its start at
+        // once, a jump within it faded.
+        if (!message.jump) this.start(message.reset, [], 1);
+        else if (this.level === 0) this.start(message.reset, [], 0);
         else this.jump = { at: message.reset, chunks: [] };
       }
       if (message.paused !== undefined) this.paused = message.paused;
     };
   }
 
-  start(at, chunks) {
+  start(at, chunks, level) {
     this.chunks = chunks;
+    this.level = level;
     this.offset = 0;
     this.played = at;
     this.jump = null;
@@ -52,7 +55,7 @@ class SpeakerSound extends AudioWorkletProcessor {
       const fadingOut = this.paused || this.jump !== null;
       if (fadingOut && this.level === 0) {
         if (!this.jump) break;
-        this.start(this.jump.at, this.jump.chunks);
+        this.start(this.jump.at, this.jump.chunks, 0);
         continue;
       }
       if (this.chunks.length === 0) break;
