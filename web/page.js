@@ -377,6 +377,7 @@
     live._live_seek(target);
     const sample = live._live_seek_sample();
     draw(pictureOf(live));
+    if (inspecting && live._live_inspector_update()) showInspection();
     tellWorklet({ reset: sample, jump: true });
     sentSamples = sample;
     playedSample = sample;
