@@ -24,6 +24,8 @@
   const REPLAY_SLICE_MS_IDLE = 40;
   const CONTROLS_HIDE_MS = 2500;
   const RESUME_WAIT_MS = 500;
+  // Shift with a step while paused: one second of the show.
+  const PASSES_PER_SECOND = 70;
 
   // The key map's keys (host/key_map.h, in its order) by KeyboardEvent.code.
   const NAMED_KEYS = {
@@ -54,6 +56,11 @@
   const muteButton = document.getElementById('mute');
   const againButton = document.getElementById('again');
   const clockLabel = document.getElementById('clock');
+  const pauseButton = document.getElementById('pause');
+  const timeline = document.getElementById('timeline');
+  const timelineDone = document.getElementById('timeline-done');
+  const timelineHead = document.getElementById('timeline-head');
+  const pausedLine = document.getElementById('paused-line');
   const statusLabel = document.getElementById('status');
   const inspectButton = document.getElementById('inspect');
   const inspectorPanel = document.getElementById('inspector');
@@ -80,7 +87,8 @@
   let replayQueue = Promise.resolve();
   let keyAtPass = null;
 
-  // 'waiting' (the start screen), 'starting' (the sound being started), 'playing', 'ended'.
+  // 'waiting' (the start screen), 'starting' (the sound being started), 'playing', 'paused',
+  // 'ended'.
   let state = 'waiting';
   let startKey = null;
   let muted = false;
@@ -92,7 +100,12 @@
   let audio = null;
   let audioReady = null;
   let audioClock = false; // this show follows the audio clock (else the wall clock, silent)
-  let showNumber = 0; // the shows played since the page opened, this one included
+  // Counts the shows, pauses, resumes and jumps: what the worklet said before the latest is
+  // no news.
+  let epoch = 0;
+  // A place on the timeline a drag asked for, gone to at the next animation frame.
+  let timelinePass = null;
+  let dragging = false;
   let sentSamples = 0; // samples of the show handed to the worklet
   let playedReport = { played: 0, frame: 0 };
   let playedSample = 0; // the sample the worklet plays now
@@ -128,6 +141,8 @@
     screen.style.top = `${top / ratio}px`;
     screen.style.width = `${width / ratio}px`;
     screen.style.height = `${height / ratio}px`;
+    pausedLine.style.left = screen.style.left;
+    pausedLine.style.top = screen.style.top;
     const sx = Math.min(Math.max(Math.ceil(width / WIDTH), 1), MAX_PRESCALE);
     const sy = Math.min(Math.max(Math.ceil(height / HEIGHT), 1), MAX_PRESCALE);
     prescaled.width = WIDTH * sx;
@@ -223,7 +238,7 @@
       node.connect(gain).connect(context.destination);
       // What the worklet said of an earlier show is no news.
       node.port.onmessage = (event) => {
-        if (event.data.show === showNumber) playedReport = event.data;
+        if (event.data.epoch === epoch) playedReport = event.data;
       };
       audio = { context, node, gain };
     } catch (error) {
@@ -280,6 +295,10 @@
   // --- the loop ---
 
   function frame() {
+    if (timelinePass !== null) {
+      seekTo(timelinePass);
+      timelinePass = null;
+    }
     if (state === 'playing' || state === 'ended') {
       playedSample = playingSample();
       heardSample = Math.max(heardSample, playedSample - outputLatencySamples());
@@ -297,13 +316,110 @@
   }
 
   function showing() {
-    return state === 'playing' || state === 'ended';
+    return state === 'playing' || state === 'paused' || state === 'ended';
   }
 
+  // The pass whose status check comes next after the picture shown, as the window counts it.
+  function position() {
+    return showing() ? Math.min(Math.max(live._live_pass() + 1, 0), LAST_PASS) : 0;
+  }
+
+  // The time and pass, and the timeline's head at the position.
   function showClock() {
-    const pass = showing() ? live._live_pass() : -1;
     const time = showing() ? live._live_time() : 0;
-    clockLabel.textContent = `pass ${Math.max(pass, 0)} \u00b7 ${time.toFixed(1)} s`;
+    const pass = position();
+    clockLabel.textContent = `pass ${pass} \u00b7 ${time.toFixed(1)} s`;
+    const share = `${(100 * pass) / LAST_PASS}%`;
+    timelineDone.style.width = share;
+    timelineHead.style.left = share;
+    pausedLine.textContent = `paused, pass ${pass}`;
+  }
+
+  // --- pause, step and seek ---
+
+  function tellWorklet(message) {
+    ++epoch;
+    if (audio) audio.node.port.postMessage({ epoch, ...message });
+  }
+
+  // The audio clock is held where it is: the worklet fades out and uses up no samples, and
+  // the page neither runs the machine nor changes the picture until the show resumes.
+  function pause() {
+    if (state !== 'playing') return;
+    state = 'paused';
+    tellWorklet({ paused: true });
+    stage.classList.add('paused');
+    pauseButton.textContent = 'Play';
+    showClock();
+    showControls();
+  }
+
+  function resume() {
+    if (state !== 'paused') return;
+    state = 'playing';
+    tellWorklet({ paused: false });
+    // The clock goes on from the sample it stood at, not from what the worklet said before.
+    playedReport = { played: playedSample, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
+    wallAnchor = null;
+    stage.classList.remove('paused');
+    pauseButton.textContent = 'Pause';
+    showControls();
+  }
+
+  // Goes to pass `pass` of the show, paused or playing: the live machine is replaced by a fresh
+  // one replayed from power-on to the status check that begins it, and the sound and the page's
+  // clock go on from that moment.
+  function seekTo(pass) {
+    if (state !== 'playing' && state !== 'paused') return;
+    let target = Math.min(Math.max(Math.round(pass), 0), LAST_PASS);
+    // The key script's key ends the show at its pass: there is nothing after it to go to.
+    if (keyAtPass !== null) target = Math.min(target, keyAtPass);
+    live._live_seek(target);
+    const sample = live._live_seek_sample();
+    draw(pictureOf(live));
+    if (inspecting && live._live_inspector_update()) showInspection();
+    tellWorklet({ reset: sample, jump: true });
+    sentSamples = sample;
+    playedSample = sample;
+    heardSample = sample;
+    playedReport = { played: sample, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
+    wallAnchor = null;
+    showClock();
+  }
+
+  // While paused the keys are the page's and none reaches the program.
+  function keyWhilePaused(event) {
+    const stride = event.shiftKey ? PASSES_PER_SECOND : 1;
+    switch (event.code) {
+      case 'ArrowRight':
+      case 'Period':
+        seekTo(position() + stride);
+        break;
+      case 'ArrowLeft':
+      case 'Comma':
+        seekTo(position() - stride);
+        break;
+      case 'Home':
+        seekTo(0);
+        break;
+      case 'End':
+        seekTo(LAST_PASS);
+        break;
+      case 'Space':
+      case 'Enter':
+      case 'NumpadEnter':
+        if (!event.repeat) resume();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The pass under a point of the timeline.
+  function timelinePassAt(clientX) {
+    const box = timeline.getBoundingClientRect();
+    const share = Math.min(Math.max((clientX - box.left) / box.width, 0), 1);
+    return Math.round(share * LAST_PASS);
   }
 
   function showEnd() {
@@ -337,8 +453,9 @@
 
   function beginShow() {
     audioClock = audioRunning();
-    ++showNumber;
-    if (audio) audio.node.port.postMessage({ reset: showNumber });
+    tellWorklet({ reset: 0, paused: false });
+    stage.classList.remove('paused');
+    pauseButton.textContent = 'Pause';
     sentSamples = 0;
     playedSample = 0;
     heardSample = 0;
@@ -432,6 +549,20 @@
       return;
     }
     startKey = null;
+    // As on the PC: Pause halts the show, and while it is halted resumes it.
+    if (event.code === 'Pause') {
+      event.preventDefault();
+      if (!event.repeat) {
+        if (state === 'playing') pause();
+        else resume();
+      }
+      return;
+    }
+    if (state === 'paused') {
+      event.preventDefault();
+      keyWhilePaused(event);
+      return;
+    }
     if (state === 'playing' && deliver(event) > 0) {
       event.preventDefault();
       return;
@@ -467,11 +598,15 @@
   function showControls() {
     controls.classList.add('visible');
     clearTimeout(hideTimer);
-    hideTimer = setTimeout(() => controls.classList.remove('visible'), CONTROLS_HIDE_MS);
+    hideTimer = setTimeout(() => {
+      // The controls stay while the show is paused.
+      if (state !== 'paused' && !dragging) controls.classList.remove('visible');
+      else showControls();
+    }, CONTROLS_HIDE_MS);
   }
 
   // A control clicked keeps the keyboard with the player: it takes no focus.
-  for (const button of [fullscreenButton, muteButton, againButton, inspectButton]) {
+  for (const button of [fullscreenButton, muteButton, againButton, inspectButton, pauseButton]) {
     button.addEventListener('mousedown', (event) => event.preventDefault());
   }
   fullscreenButton.addEventListener('click', (event) => {
@@ -486,6 +621,28 @@
     event.stopPropagation();
     setInspecting(!inspecting);
   });
+  pauseButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    if (state === 'playing') pause();
+    else resume();
+  });
+  // A click or a drag on the timeline seeks there, paused or playing.
+  timeline.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (event.button !== 0 || (state !== 'playing' && state !== 'paused')) return;
+    dragging = true;
+    timeline.setPointerCapture(event.pointerId);
+    timelinePass = timelinePassAt(event.clientX);
+  });
+  timeline.addEventListener('pointermove', (event) => {
+    if (dragging) timelinePass = timelinePassAt(event.clientX);
+  });
+  const endDrag = () => {
+    dragging = false;
+  };
+  timeline.addEventListener('pointerup', endDrag);
+  timeline.addEventListener('pointercancel', endDrag);
   inspectorPanel.addEventListener('click', (event) => event.stopPropagation());
   againButton.addEventListener('click', (event) => {
     event.stopPropagation();
@@ -599,6 +756,13 @@
     live = await newMachine();
     live._start_screen();
     draw(pictureOf(live));
+    // The scenes' beginnings on the timeline.
+    for (let scene = 1; scene < live._scene_count(); ++scene) {
+      const mark = document.createElement('div');
+      mark.className = 'scene-mark';
+      mark.style.left = `${(100 * live._scene_first_pass(scene)) / LAST_PASS}%`;
+      timeline.append(mark);
+    }
     performance.mark('vgaintro-first-picture');
   })();
   // A browser that cannot run the machine (no WebAssembly, no DecompressionStream) says so on
@@ -615,6 +779,15 @@
     ready,
     start,
     get pass() { return showing() ? live._live_pass() : -1; },
+    // Pause and step: the position is the pass that comes next after the picture shown.
+    get paused() { return state === 'paused'; },
+    get position() { return position(); },
+    pause,
+    resume,
+    seek(pass) {
+      checkPass('pass', pass, LAST_PASS);
+      seekTo(pass);
+    },
     get time() { return showing() ? live._live_time() : 0; },
     // The moment of the sound at the loudspeaker now, in seconds since power-on.
     get soundTime() { return heardSample / SAMPLE_RATE; },

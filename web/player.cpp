@@ -25,6 +25,7 @@
 #include "app/loader.h"
 #include "host/inspector.h"
 #include "host/key_map.h"
+#include "host/replay.h"
 #include "host/run_loop.h"
 #include "host/show_script.h"
 #include "platform/bios.h"
@@ -127,12 +128,38 @@ constexpr uint64_t cursor_blink_frames = 8;
 class LiveShow : public MachineObserver {
  public:
   explicit LiveShow(std::optional<int32_t> key_at_pass) : key_at_pass_(key_at_pass) {
-    load_intro(machine_);
-    machine_.attach(*this, {.pictures = true, .status_checks = true});
+    load_intro(*machine_);
+    watch(SpeakerSynth());
   }
-  ~LiveShow() { machine_.detach(*this); }
+  ~LiveShow() { unwatch(); }
   LiveShow(const LiveShow&) = delete;
   LiveShow& operator=(const LiveShow&) = delete;
+
+  // Goes to the status check that begins `pass` (0 to the last pass): a fresh machine replayed
+  // from power-on, unseen and unheard, its synthesiser having heard every edge so that the sound
+  // goes on from there as a whole run's would. The picture right after the pass before goes
+  // into picture_rgba. Returns the number of the sample the sound goes on from.
+  double seek(int32_t pass) {
+    unwatch();
+    machine_ = std::make_unique<Machine>();
+    load_intro(*machine_);
+    const SpeakerSynth synth = replay_to_pass(*machine_, pass);
+    watch(synth);
+    // The key script's key, when it falls on this very check, is waiting as in a whole run.
+    if (pass_ == key_at_pass_) machine_->push_key(scripted_key);
+    frames_.clear();
+    samples_.clear();
+    known_sound_until_ = machine_->pit_clock();
+    program_ended_ = false;
+    final_shown_ = false;
+    Frame frame;
+    machine_->compose_now(frame);
+    frame_to_rgba(frame);
+    shown_pass_ = pass - 1;
+    shown_time_ = machine_->now();
+    if (inspector_) inspect_from_here();
+    return static_cast<double>(feed_->samples_rendered());
+  }
 
   // Runs the machine to the moment of sample `sample` and renders the sound made on the way.
   void run_until_sample(double sample) {
@@ -140,16 +167,16 @@ class LiveShow : public MachineObserver {
     if (program_ended_) return;
     // The program reads the keyboard only after its status check found a key, so it never
     // waits for one here; if it did, its time would stand still until a key came.
-    if (machine_.run_until(time_of_sample(sample)) == Machine::StepEnd::program_ended) {
+    if (machine_->run_until(time_of_sample(sample)) == Machine::StepEnd::program_ended) {
       program_ended_ = true;
-      console_.write(dos_prompt);
+      console_->write(dos_prompt);
     }
     // The speaker's edges are all known up to the latest retrace, and at the program's end.
-    feed_.render_until(program_ended_ ? machine_.pit_clock() : known_sound_until_, samples_);
+    feed_->render_until(program_ended_ ? machine_->pit_clock() : known_sound_until_, samples_);
     if (program_ended_) {
       // The screen as DOS leaves it, shown when the end of the sound is heard.
-      Shown last{{}, pass_, machine_.now(), true, nullptr};
-      machine_.compose_now(last.frame);
+      Shown last{{}, pass_, machine_->now(), true, nullptr};
+      machine_->compose_now(last.frame);
       frames_.push(last.time, std::move(last));
     }
   }
@@ -186,7 +213,7 @@ class LiveShow : public MachineObserver {
 
   void push_keys(const DosKeys& keys) {
     if (program_ended_) return;
-    for (const uint8_t key : keys) machine_.push_key(key);
+    for (const uint8_t key : keys) machine_->push_key(key);
   }
   void set_key_at(std::optional<int32_t> pass) { key_at_pass_ = pass; }
 
@@ -196,10 +223,7 @@ class LiveShow : public MachineObserver {
     if (on == (inspector_ != nullptr)) return;
     inspection_.reset();
     inspector_.reset();
-    if (!on) return;
-    inspector_ = std::make_unique<Inspector>(machine_, show_scenes(), pass_);
-    inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
-    inspection_new_ = true;
+    if (on) inspect_from_here();
   }
   // The snapshot shown with the picture now, null while the inspector is off; `fresh` tells
   // whether it is new since the last look.
@@ -211,11 +235,11 @@ class LiveShow : public MachineObserver {
 
   const std::vector<int16_t>& samples() const { return samples_; }
   bool program_ended() const { return program_ended_; }
-  CellView cells() const { return machine_.cells_now(); }
+  CellView cells() const { return machine_->cells_now(); }
   int32_t shown_pass() const { return shown_pass_; }
   double shown_time() const { return seconds(shown_time_); }
   bool finished() const { return final_shown_; }
-  int exit_code() const { return machine_.exit_code(); }
+  int exit_code() const { return machine_->exit_code(); }
 
   void on_frame(const RetraceFrame& frame) override {
     // This retrace's frame shows what the pass before the latest status check drew.
@@ -237,29 +261,50 @@ class LiveShow : public MachineObserver {
     std::unique_ptr<const InspectorSnapshot> inspection;  // while the inspector is on
   };
 
+  void watch(const SpeakerSynth& sound_from) {
+    pass_ = machine_->pass();
+    machine_->attach(*this, {.pictures = true, .status_checks = true});
+    feed_ = std::make_unique<SpeakerFeed>(*machine_, sound_from);
+    console_ = std::make_unique<DosConsole>(*machine_);
+  }
+  void unwatch() {
+    inspector_.reset();
+    console_.reset();
+    feed_.reset();
+    machine_->detach(*this);
+  }
+
+  // An inspector of the machine as it stands, shown until the first frame made since.
+  void inspect_from_here() {
+    inspector_ = std::make_unique<Inspector>(*machine_, show_scenes(), pass_);
+    inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
+    inspection_new_ = true;
+  }
+
   // The text cursor at the console's position, in its cell's foreground colour, on the scan
   // lines that CRTC registers 0Ah and 0Bh give it.
   void draw_cursor(Frame& screen) const {
-    const Vga& vga = machine_.vga();
+    const Vga& vga = machine_->vga();
     const int first_line = vga.crtc(Crtc::cursor_start) & 0x1F;
     const int last_line = vga.crtc(Crtc::cursor_end) & 0x1F;
-    const int cell = console_.row() * screen_columns + console_.column();
+    const int cell = console_->row() * screen_columns + console_->column();
     const uint8_t colour = vga.text_memory()[2 * cell + 1] & 0x0F;
     constexpr int cell_width = frame_width / screen_columns;
     constexpr int cell_height = frame_height / screen_rows;
     for (int line = first_line; line <= std::min(last_line, cell_height - 1); ++line) {
-      const int y = console_.row() * cell_height + line;
-      const int x = console_.column() * cell_width;
+      const int y = console_->row() * cell_height + line;
+      const int x = console_->column() * cell_width;
       std::fill_n(screen.pixels.begin() + y * frame_width + x, cell_width, colour);
     }
   }
 
-  Machine machine_;
+  // A seek replaces the machine, and with it what listens to it.
+  std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
   std::unique_ptr<Inspector> inspector_;
   std::unique_ptr<const InspectorSnapshot> inspection_;
   bool inspection_new_ = false;
-  SpeakerFeed feed_{machine_};
-  DosConsole console_{machine_};
+  std::unique_ptr<SpeakerFeed> feed_;
+  std::unique_ptr<DosConsole> console_;
   std::optional<int32_t> key_at_pass_;
   int32_t pass_ = -1;
   DelayedFrames<Shown> frames_;
@@ -453,6 +498,7 @@ const uint8_t* inspector_panel_rgba = nullptr;
 std::string inspector_text_utf8;
 int split_line = -1;
 std::optional<int32_t> key_at_pass;
+double seek_sample = 0;
 
 std::optional<int32_t> optional_pass(int32_t pass) {
   return pass >= 0 ? std::optional<int32_t>(pass) : std::nullopt;
@@ -515,6 +561,23 @@ EMSCRIPTEN_KEEPALIVE void live_start() {
 
 EMSCRIPTEN_KEEPALIVE void live_run(double sample) {
   if (live) live->run_until_sample(sample);
+}
+
+// Goes to the status check that begins `pass` (see LiveShow::seek), the picture into picture();
+// live_seek_sample() then tells the sample the sound goes on from.
+EMSCRIPTEN_KEEPALIVE void live_seek(int pass) {
+  if (live) seek_sample = live->seek(pass);
+}
+EMSCRIPTEN_KEEPALIVE double live_seek_sample() {
+  return seek_sample;
+}
+
+// The pass each scene of the show begins at, in order, for the timeline; how many scenes.
+EMSCRIPTEN_KEEPALIVE int scene_count() {
+  return static_cast<int>(show_scenes().size());
+}
+EMSCRIPTEN_KEEPALIVE int scene_first_pass(int scene) {
+  return show_scenes().at(static_cast<size_t>(scene)).first_pass;
 }
 
 // The sound of the last live_run, 48 kHz 16-bit mono.

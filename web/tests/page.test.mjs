@@ -21,6 +21,7 @@ const passSamples = join(root, 'build/release/web/pass_samples');
 const WIDTH = 720;
 const HEIGHT = 400;
 const FRAME_RATE = 28322000 / 404100;
+const LAST_PASS = 7862;
 // Passes across the three scenes: the first, the logo fading, scene 1's first (the split
 // screen) and a later split frame, scene 2's first, two credits frames 16 apart (one with
 // its blinking cells shown and one with them hidden), the last pass.
@@ -610,4 +611,92 @@ describe('the picture on the page', () => {
       await closePlayer(page);
     });
   }
+});
+
+// In the page: whether the picture shown is picture(pass), and where the show stands.
+const SHOWN_IS_PICTURE = `async (pass) => {
+  const expected = (await vgaintro.picture(pass)).data;
+  const shown = vgaintro.shownPicture().data;
+  return expected.every((value, i) => value === shown[i]);
+}`;
+const standing = (page) => page.evaluate(() => ({
+  state: vgaintro.state, position: vgaintro.position, pass: vgaintro.pass,
+  soundTime: vgaintro.soundTime, line: document.getElementById('paused-line').textContent,
+}));
+
+describe('pause, step and the timeline', () => {
+  test('Pause holds the picture and the sound; steps show picture(P); keys while paused are the page\'s; resume goes on', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 140, 4000, 'pass 140');
+    await page.keyboard.press('Pause');
+    assert.equal(await page.evaluate(() => vgaintro.paused), true);
+    const held = await standing(page);
+    const heldPicture = await page.evaluate(`(${TO_BASE64})(vgaintro.shownPicture().data)`);
+    assert.equal(held.line, `paused, pass ${held.position}`);
+    // A key that would end the show is the page's while paused.
+    await page.keyboard.press('KeyQ');
+    await sleep(1000);
+    assert.deepEqual(await standing(page), held, 'the show moved while paused');
+    assert.equal(await page.evaluate(`(${TO_BASE64})(vgaintro.shownPicture().data)`), heldPicture);
+
+    const n = held.position;
+    const steps = [
+      [['ArrowRight'], n + 1], [['Period'], n + 2], [['ArrowLeft'], n + 1], [['Comma'], n],
+      [['Shift', 'ArrowRight'], n + 70], [['Shift', 'ArrowLeft'], n], [['Home'], 0],
+      [['ArrowLeft'], 0], [['End'], LAST_PASS], [['ArrowRight'], LAST_PASS], [['Home'], 0],
+      [['Shift', 'ArrowRight'], 70],
+    ];
+    for (const [keys, position] of steps) {
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+      const now = await standing(page);
+      assert.equal(now.position, position, `after ${keys.join('+')}`);
+      assert.equal(now.state, 'paused');
+      assert.equal(now.line, `paused, pass ${position}`);
+      // The picture at position P is the one right after pass P-1 (the start screen's place,
+      // pass 0, has the first status check still to come: the power-on screen).
+      if (position > 0) {
+        assert.ok(await page.evaluate(`(${SHOWN_IS_PICTURE})(${position - 1})`),
+          `after ${keys.join('+')}: the picture is not picture(${position - 1})`);
+      }
+    }
+    await page.keyboard.press('Space');
+    await sleep(1000);
+    const resumed = await standing(page);
+    assert.equal(resumed.state, 'playing');
+    assert.ok(resumed.position > 70 + 50 && resumed.position < 70 + 90, `position ${resumed.position} a second after resuming at 70`);
+    assert.ok(Math.abs(resumed.soundTime - resumed.position / FRAME_RATE) < 0.1,
+      `the sound at ${resumed.soundTime.toFixed(3)} s, the picture at pass ${resumed.position}`);
+    await closePlayer(page);
+  });
+
+  test('a click on the timeline seeks to the pass under it, paused or playing', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 10, 3000, 'pass 10');
+    for (const [share, paused] of [[0.5, true], [0.8, true], [0.25, false]]) {
+      if (paused) await page.evaluate(() => vgaintro.pause());
+      await page.mouse.move(600, 700);
+      const box = await page.$eval('#timeline', (element) => {
+        const r = element.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+      const x = Math.round(box.left + share * box.width);
+      await page.mouse.click(x, box.top + box.height / 2);
+      await sleep(100);
+      const under = ((x - box.left) / box.width) * LAST_PASS;
+      const now = await standing(page);
+      assert.equal(now.state, paused ? 'paused' : 'playing');
+      if (paused) {
+        assert.ok(Math.abs(now.position - under) <= 1, `position ${now.position}, the click at pass ${under.toFixed(1)}`);
+        assert.ok(await page.evaluate(`(${SHOWN_IS_PICTURE})(${now.position - 1})`));
+        await page.evaluate(() => vgaintro.resume());
+      } else {
+        // Playing, the show goes on from there: a tenth of a second later, a few passes on.
+        assert.ok(now.position >= under - 1 && now.position <= under + 20, `position ${now.position}, the click at pass ${under.toFixed(1)}`);
+      }
+    }
+    await closePlayer(page);
+  });
 });
