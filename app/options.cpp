@@ -298,13 +298,13 @@ constexpr KeyRow key_rows[] = {
      "the window and the web player: the inspector beside the picture on and off (the show "
      "never sees it): the registers, a map of the text memory, the port writes of the last "
      "frame by scan line, and a marker at the split line"},
-    {"Pause (the window), Ctrl+S (the terminal)",
+    {"Pause (the window, the web player), Ctrl+S (the terminal)",
      "pause: virtual time, the picture and the sound stand still, and a line says the pass; "
      "the same key, Space or Enter goes on. While paused every key is the host's: Right or . "
      "one pass on, Left or , one back, Shift+Right and Shift+Left (in the terminal also > and "
      "<) 70 passes, Home pass 0, End the last pass. Going back or jumping replays the show "
      "unseen, and is refused while --trace, --wav, --shot or --key-at record the run"},
-    {"the mouse (the window)",
+    {"the mouse (the window, the web player)",
      "moving it shows for two seconds a timeline of the three scenes with the time and the "
      "pass; a click or a drag on it goes there"},
     {"any other key",
