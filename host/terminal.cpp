@@ -625,17 +625,17 @@ void TerminalPlayer::make_move(const TerminalMove& move) {
   if (move.kind == TerminalMove::to_first) target = 0;
   if (move.kind == TerminalMove::to_last) target = show_length_.last_pass;
   target = std::clamp(target, 0, show_length_.last_pass);
-  if (target == here) return;
-  if (move.kind == TerminalMove::by && target > here) {
-    step_on(target);
-    return;
+  switch (way_to(here, target, move.kind == TerminalMove::by, seeker_, refused_)) {
+    case MoveWay::run_on:
+      step_on(target);
+      break;
+    case MoveWay::fresh_machine:
+      seek(target);
+      break;
+    case MoveWay::stay:
+    case MoveWay::refused:
+      break;
   }
-  const std::string refusal = seeker_ != nullptr ? seeker_->refusal() : "no seeker";
-  if (!refusal.empty()) {
-    refused_ = refusal;
-    return;
-  }
-  seek(target);
 }
 
 bool TerminalPlayer::hold() {
@@ -675,11 +675,9 @@ bool TerminalPlayer::hold() {
   }
   refused_.clear();
   if (sought_ && sound_.playing()) {
-    const int32_t pass = machine_->pass();
-    const MachineTime now = machine_->now();
     machine_->detach(*this);
-    Machine& machine = seeker_->fresh_machine();
-    const SpeakerSynth synth = replay_heard_to(machine, pass, now);
+    SpeakerSynth synth;
+    Machine& machine = seeker_->fresh_machine_heard_at(*machine_, synth);
     const int32_t shown = pass_;
     watch(machine);
     pass_ = shown;

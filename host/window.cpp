@@ -951,19 +951,19 @@ void Window::make_move(const Move& move) {
   const int32_t here = position();
   const int32_t target = std::clamp(move.kind == Move::by ? here + move.passes : move.passes, 0,
                                     show_length_.last_pass);
-  if (target == here) return;
   // Forward a few passes: the machine runs on (frames it made already are shown first). Back,
   // or a jump: a fresh machine, unless this run's outputs must stay one continuous run.
-  if (move.kind == Move::by && target > here) {
-    step_on(target);
-    return;
+  switch (way_to(here, target, move.kind == Move::by, seeker_, refused_)) {
+    case MoveWay::run_on:
+      step_on(target);
+      break;
+    case MoveWay::fresh_machine:
+      seek(target);
+      break;
+    case MoveWay::stay:
+    case MoveWay::refused:
+      break;
   }
-  const std::string refusal = seeker_ != nullptr ? seeker_->refusal() : "no seeker";
-  if (!refusal.empty()) {
-    refused_ = refusal;
-    return;
-  }
-  seek(target);
 }
 
 void Window::play_on(bool keep_refusal) {
@@ -971,11 +971,9 @@ void Window::play_on(bool keep_refusal) {
   if (!keep_refusal) refused_.clear();
   if (sought_ && sound_.playing()) {
     // The same moment again, with the speaker heard: the sound goes on as a whole run's would.
-    const int32_t pass = machine_->pass();
-    const MachineTime now = machine_->now();
     unwatch();
-    Machine& machine = seeker_->fresh_machine();
-    const SpeakerSynth synth = replay_heard_to(machine, pass, now);
+    SpeakerSynth synth;
+    Machine& machine = seeker_->fresh_machine_heard_at(*machine_, synth);
     const int32_t shown = pass_;
     watch(machine);
     pass_ = shown;
