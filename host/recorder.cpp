@@ -377,13 +377,20 @@ void Recorder::fail(const std::string& why) {
   StopSignals::request();
 }
 
+void Recorder::kill_encoders() {
+  for (const pid_t process : {encoder_, sound_encoder_}) {
+    if (process > 0) kill(process, SIGKILL);
+  }
+}
+
 void Recorder::discard() {
+  // Killed before their pipes close, so that no encoder reads the end of a half-written frame.
+  kill_encoders();
   for (auto [process, pipe] :
        {std::pair{&encoder_, &frame_pipe_}, {&sound_encoder_, &sound_pipe_}}) {
     if (*pipe >= 0) close(*pipe);
     *pipe = -1;
     if (*process > 0) {
-      kill(*process, SIGKILL);
       wait_for(*process);
       *process = -1;
     }
@@ -471,6 +478,9 @@ void Recorder::write_to(int& pipe, const uint8_t* data, size_t size) {
       // A stalled ffmpeg holds the run only until a stop is asked for: the recording is
       // dropped then.
       if (StopSignals::requested()) {
+        // The encoders go first: a pipe closed on them mid-frame would have them report a
+        // short frame of a recording that is being dropped anyway.
+        kill_encoders();
         close(pipe);
         pipe = -1;
         return;

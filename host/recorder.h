@@ -108,6 +108,7 @@ class Recorder : public MachineObserver {
   void write_video_frame(const Frame& frame);
   void take_sound(uint64_t pit_clock);
   void fail(const std::string& why);
+  void kill_encoders();
   void discard();
   // PNG frames: made in a temporary folder beside the target and moved into place when the
   // recording is complete, so a failed or interrupted one leaves none.
