@@ -49,7 +49,14 @@ struct Run : Seeker {
   // after the passes before it ran unseen and unheard.
   bool open(const Options& options, std::string& error) {
     load_intro(*machine);
-    if (options.start_at_pass > 0) sound_from = replay_to_pass(*machine, options.start_at_pass);
+    if (options.start_at_pass > 0) {
+      // A headless run without --wav has nobody to hear it: the quicker replay that tells no edge.
+      if (options.front_end == FrontEnd::headless && !options.wav_path) {
+        replay_unheard(*machine, options.start_at_pass);
+      } else {
+        sound_from = replay_to_pass(*machine, options.start_at_pass);
+      }
+    }
     script = std::make_unique<ShowScript>(*machine, options.shots, options.key_at_pass);
     if (options.trace_path) {
       trace = TraceWriter::open(*machine, *options.trace_path, error);

@@ -117,7 +117,12 @@ int32_t safe_gain() {
 
 }  // namespace
 
-SpeakerSynth::SpeakerSynth() : increments_(128, 0), gain_(safe_gain()) {}
+SpeakerSynth::SpeakerSynth() : increments_(128, 0) {}
+
+int32_t SpeakerSynth::gain() {
+  static const int32_t gain = safe_gain();
+  return gain;
+}
 
 void SpeakerSynth::reserve_until(uint64_t sample_end) {
   const uint64_t needed = sample_end - next_sample_;
@@ -183,6 +188,7 @@ void SpeakerSynth::render_until(uint64_t pit_clock, std::vector<int16_t>& out) {
   const uint64_t mask = increments_.size() - 1;
   constexpr int64_t round_level = int64_t{1} << (level_shift - 1);
   constexpr int64_t round_mean = int64_t{1} << (dc_shift - 1);
+  const int64_t gain = SpeakerSynth::gain();
   for (uint64_t n = next_sample_; n < end; ++n) {
     if (n < pending_end_) {
       int64_t& increment = increments_[static_cast<size_t>(n & mask)];
@@ -192,7 +198,7 @@ void SpeakerSynth::render_until(uint64_t pit_clock, std::vector<int16_t>& out) {
     // One-pole DC blocker: y[n] = x[n] - mean[n-1], mean[n] = mean[n-1] + y[n] / 4096.
     const int64_t blocked = band_limited_level_ - ((dc_mean_ + round_mean) >> dc_shift);
     dc_mean_ += blocked;
-    const int64_t sample = (blocked * gain_ + round_level) >> level_shift;
+    const int64_t sample = (blocked * gain + round_level) >> level_shift;
     out.push_back(static_cast<int16_t>(std::clamp<int64_t>(sample, -32768, 32767)));
   }
   next_sample_ = end;

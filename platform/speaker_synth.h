@@ -47,8 +47,10 @@ class SpeakerSynth {
   // Samples rendered so far.
   uint64_t samples_rendered() const { return next_sample_; }
 
-  // Output units per unit of drive level: a square swings between -gain/2 and +gain/2.
-  int32_t gain() const { return gain_; }
+  // Output units per unit of drive level: a square swings between -gain/2 and +gain/2. Worked
+  // out with the kernel's table on first use, so that a run with nobody listening never builds
+  // them.
+  static int32_t gain();
 
  private:
   // Fixed point of the band-limited level: 1.0 is 2^30.
@@ -67,5 +69,4 @@ class SpeakerSynth {
   int level_ = 0;
   int64_t band_limited_level_ = 0;  // Q30
   int64_t dc_mean_ = 0;             // Q42: the DC blocker's tracked mean
-  int32_t gain_ = 0;
 };
