@@ -159,14 +159,16 @@ constexpr size_t run_stride = run_dots + 7;  // room for the last cell's sixteen
 
 // One line's 720 dots from a run, `shift` dots in: sixteen at a time, unaligned, which any
 // x86-64 does at full speed (the compiler's own copy of this fixed size is `rep movsq`, which
-// from an odd address takes several times as long).
+// from an odd address takes several times as long; left alone, it recognises the loop as a copy
+// and makes it one, so each sixteen bytes pass through a register it must keep).
 void copy_line(uint8_t* to, const uint8_t* run, int shift) {
   static_assert(frame_width % 16 == 0);
   const uint8_t* from = run + shift;
 #if defined(__SSE2__)
   for (int i = 0; i < frame_width; i += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    __m128i dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    __asm__("" : "+x"(dots));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), dots);
   }
 #else
   std::memcpy(to, from, frame_width);
