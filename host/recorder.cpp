@@ -332,10 +332,12 @@ std::vector<std::string> Recorder::encoder_arguments(const std::string& output) 
     record_video_size(options_.scale, width, height);
     const bool full_chroma = options_.encoding == VideoEncoding::chroma_444;
     // Nearest neighbour to 4:3, BT.709; 4:2:0 (High profile) plays everywhere, 4:4:4 keeps
-    // every dot's own colour.
+    // every dot's own colour. The palette's colours go to RGB first: from a palette, the scaler
+    // makes its YUV with the BT.601 matrix whatever it is told, and a player reading BT.709
+    // shows the dark red as (185, 16, 0).
     arguments.insert(arguments.end(),
                      {"-vf",
-                      "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                      "format=rgb24,scale=" + std::to_string(width) + ":" + std::to_string(height) +
                           ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=" +
                           (full_chroma ? "yuv444p" : "yuv420p"),
                       "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "14",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -169,6 +170,73 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
   const PictureError error = enlarged_error(video, folder, 140, run.frames[140]);
   EXPECT_LT(error.mean, 6.0);
   EXPECT_LT(error.far_off, 0.04);
+  std::filesystem::remove_all(folder);
+}
+
+// Every colour of the palette decodes as itself (within the rounding of YUV), in both chroma
+// layouts: a video tagged BT.709 must be made with that matrix (one made from the palette with
+// BT.601's showed the dark red as (185, 16, 0)). In the credits, where the palette's saturated
+// colours fill whole cells; each colour is judged by the dots whose neighbours share it.
+TEST(Recorder, EveryColourDecodesAsItself) {
+  if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  const std::filesystem::path folder = scratch_folder("colours");
+  // With --start-at 6999, video frame 2 is the picture right after pass 7000.
+  constexpr uint64_t shown_frame = 7001;
+  Frame expected;
+  {
+    Machine machine;
+    uint64_t frames = 0;
+    const FrameWatch watch(machine, true, [&](const RetraceFrame& frame) {
+      if (frames++ == shown_frame) expected = *frame.picture;
+    });
+    const StatusChecks key(machine, [](Machine& m, int32_t pass) {
+      if (pass == 7003) m.push_key(' ');
+    });
+    run_intro(machine);
+  }
+  for (const char* encoding : {"", "--yuv444"}) {
+    const std::string video = (folder / "credits.mkv").string();
+    ASSERT_EQ(shell(program_path() + " --record '" + video + "' " + encoding +
+                    " --start-at 6999 --key-at 7003 > /dev/null"),
+              0);
+    const std::string decoded = (folder / "frame.rgb").string();
+    ASSERT_EQ(
+        shell("ffmpeg -v error -y -i '" + video +
+              "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
+        0);
+    const std::string rgb = read_text(decoded);
+    ASSERT_EQ(rgb.size(), 1440u * 1080u * 3u);
+    std::array<std::array<int64_t, 3>, 16> sum{};
+    std::array<int64_t, 16> dots{};
+    for (int y = 1; y + 1 < frame_height; ++y) {
+      for (int x = 1; x + 1 < frame_width; ++x) {
+        const uint8_t index = expected.pixels[y * frame_width + x];
+        bool inside = true;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            inside &= expected.pixels[(y + dy) * frame_width + x + dx] == index;
+          }
+        }
+        if (!inside) continue;
+        // The middle of the dot's block in the 1440 x 1080 picture.
+        const size_t at = ((static_cast<size_t>(y) * 1080 + 540) / 400 * 1440 + 2 * x + 1) * 3;
+        for (int c = 0; c < 3; ++c) sum[index][c] += static_cast<uint8_t>(rgb[at + c]);
+        ++dots[index];
+      }
+    }
+    int coloured = 0;
+    for (int i = 0; i < 16; ++i) {
+      if (dots[i] < 50) continue;
+      const Rgb want = expected.palette[i];
+      const int channels[3] = {want.r, want.g, want.b};
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(static_cast<double>(sum[i][c]) / static_cast<double>(dots[i]), channels[c], 3.0)
+            << (*encoding ? encoding : "4:2:0") << ": colour " << i << ", channel " << c;
+      }
+      coloured += want.r != want.g || want.g != want.b;
+    }
+    EXPECT_GE(coloured, 4) << "the frame should show the palette's colours";
+  }
   std::filesystem::remove_all(folder);
 }
 
