@@ -263,6 +263,12 @@ void TerminalCanvas::append_colours(std::string& out, uint32_t foreground, uint3
   pen_background_ = background;
 }
 
+void TerminalCanvas::append_cell(std::string& out, const Shown& cell) {
+  const bool keep_foreground = blank_glyph(cell.character) && pen_foreground_.has_value();
+  append_colours(out, keep_foreground ? *pen_foreground_ : cell.foreground, cell.background);
+  out += glyph_utf8(cell.character);
+}
+
 std::string TerminalCanvas::status_line(std::string_view text) {
   const bool spare_row = rows_ > origin_row_ + visible_rows_ && notice_.empty();
   const int row = spare_row ? rows_ - 1 : origin_row_ + visible_rows_ - 1;
@@ -333,18 +339,43 @@ std::string TerminalCanvas::update(const CellView& view) {
         ++column;
         continue;
       }
-      // A run of changed cells, after one cursor move.
+      // The row's changed cells from here, after one cursor move. Between two of them, the
+      // cursor moves on over the unchanged ones, or writes them again where that is shorter
+      // (a gap of a few blanks in the pen's background costs a byte a cell).
       append_cursor_move(out, origin_row_ + row, origin_column_ + column);
+      const auto unchanged = [&](int c) {
+        return shown_[static_cast<size_t>(row * screen_columns + c)] == shown_at(c);
+      };
       for (;;) {
-        append_colours(out, s.foreground, s.background);
-        out += glyph_utf8(s.character);
+        append_cell(out, s);
         shown_[static_cast<size_t>(row * screen_columns + column)] = s;
         ++column;
         if (column >= visible_columns_) break;
         s = shown_at(column);
-        if (!redraw_all_ && shown_[static_cast<size_t>(row * screen_columns + column)] == s) {
+        if (redraw_all_ || !unchanged(column)) continue;
+        int next = column;
+        while (next < visible_columns_ && unchanged(next)) ++next;
+        if (next >= visible_columns_) {
+          column = next;
           break;
         }
+        std::string move = "\x1B[";
+        append_number(move, static_cast<unsigned>(next - column));
+        move += 'C';
+        std::string through;
+        const std::optional<uint32_t> pen_foreground = pen_foreground_;
+        const std::optional<uint32_t> pen_background = pen_background_;
+        int c = column;
+        for (; c < next && through.size() <= move.size(); ++c) append_cell(through, shown_at(c));
+        if (c == next && through.size() <= move.size()) {
+          out += through;
+        } else {
+          pen_foreground_ = pen_foreground;
+          pen_background_ = pen_background;
+          out += move;
+        }
+        column = next;
+        s = shown_at(column);
       }
     }
   }

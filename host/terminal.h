@@ -76,6 +76,9 @@ class TerminalCanvas {
   };
   uint32_t colour_key(Rgb colour) const;
   void append_colours(std::string& out, uint32_t foreground, uint32_t background);
+  // One cell at the cursor: its colours where they differ from the pen's (a blank glyph keeps
+  // the pen's foreground, which it does not show) and its glyph.
+  void append_cell(std::string& out, const Shown& cell);
 
   ColourMode mode_;
   int columns_ = 0;

@@ -16,6 +16,7 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
+#include "host/replay.h"
 #include "host/show_script.h"
 #include "machine_fixture.h"
 #include "platform/composer.h"
@@ -111,14 +112,22 @@ TEST(TerminalCanvas, WritesOnlyTheCellsThatChanged) {
     EXPECT_NE(first.find("\x1B[" + std::to_string(row) + ";1H"), std::string::npos) << row;
   }
   EXPECT_EQ(canvas.update(view), "");
-  // Two runs on one row, one on another; a blank cell's foreground alone changes nothing.
+  // Changes on one row, one on another; a blank cell's foreground alone changes nothing. The
+  // three unchanged blanks between y and z are written again (3 bytes, where moving over them
+  // takes 4); the ten cells before w are moved over.
   view.cells[5] = {'x', 7, 0};
   view.cells[6] = {'y', 7, 0};
   view.cells[10] = {'z', 7, 0};
+  view.cells[21] = {'w', 7, 0};
   view.cells[80 * 24 + 79] = {'!', 15, 0};
   view.cells[100].foreground = 3;
   EXPECT_EQ(canvas.update(view),
-            "\x1B[1;6H\x1B[38;2;170;170;170mxy\x1B[1;11Hz\x1B[25;80H\x1B[38;2;255;255;255m!");
+            "\x1B[1;6H\x1B[38;2;170;170;170mxy   z\x1B[10Cw\x1B[25;80H\x1B[38;2;255;255;255m!");
+  // A blank written between two words keeps the pen's foreground: no colour is said for it.
+  view.cells[20] = {'a', 7, 0};
+  view.cells[22] = {'b', 7, 0};
+  view.cells[21] = {' ', 7, 0};
+  EXPECT_EQ(canvas.update(view), "\x1B[1;21H\x1B[38;2;170;170;170ma b");
   // A palette change reaches the cells drawn in that colour only.
   view.palette[15] = {255, 0, 0};
   EXPECT_EQ(canvas.update(view), "\x1B[25;80H\x1B[38;2;255;0;0m!");
@@ -501,11 +510,12 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
   return run;
 }
 
-// The bytes the player writes for every frame of a show ended by a key at `pass`, when the
-// terminal takes them all.
-size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
+// The bytes the player writes for every frame of a show from `start_at` ended by a key at
+// `pass`, when the terminal takes them all.
+size_t bytes_at_full_speed(ColourMode mode, int32_t start_at, int32_t pass) {
   Machine machine;
   load_intro(machine);
+  replay_unheard(machine, start_at);
   const ShowScript script(machine, {}, pass);
   TerminalCanvas canvas(mode, 80, 25);
   size_t bytes = 0;
@@ -516,20 +526,20 @@ size_t bytes_at_full_speed(ColourMode mode, int32_t pass) {
 }
 
 TEST(TerminalOnASlowLink, LeavesFramesOutAndKeepsTheShowsLength) {
-  // A key at pass 2000 ends the show 28.5 s in, the last 10 s in the scroller, which in
-  // truecolor needs about 40 KB/s. Read at 10 KB/s, the show still lasts as long, and the link
-  // carries half of the bytes or fewer: frames were left out, not slowed down. The program's
+  // From the fx scene's first pass to pass 3000: 24.8 s of the scroller, which in truecolor
+  // needs about 12 KB/s. Read at 4 KB/s, the show still lasts as long, and the link carries
+  // well under two thirds of the bytes: frames were left out, not slowed down. The program's
   // own start and end (a show ended at its first pass) come on top of the show's length.
-  const PtyRun start_and_end = run_in_pty({"--key-at", "1"}, 0);
-  const PtyRun slow = run_in_pty({"--key-at", "2000"}, 10000);
+  const PtyRun start_and_end = run_in_pty({"--start-at", "1261", "--key-at", "1261"}, 0);
+  const PtyRun slow = run_in_pty({"--start-at", "1261", "--key-at", "3000"}, 4000);
   EXPECT_EQ(slow.exit_code, 0);
-  // The program's last bytes wait behind what the pseudo-terminal holds (about 20 KB, 2 s of
+  // The program's last bytes wait behind what the pseudo-terminal holds (about 20 KB, 5 s of
   // this link): that much more is allowed, besides a few percent.
-  const double show_seconds = 2000 / 70.086;
+  const double show_seconds = (3000 - 1261) / 70.086;
   const double seconds = slow.seconds - start_and_end.seconds;
   EXPECT_GT(seconds, show_seconds * 0.97);
-  EXPECT_LT(seconds, show_seconds * 1.03 + 20000.0 / 10000);
-  const size_t all = bytes_at_full_speed(ColourMode::truecolor, 2000);
+  EXPECT_LT(seconds, show_seconds * 1.03 + 20000.0 / 4000);
+  const size_t all = bytes_at_full_speed(ColourMode::truecolor, 1261, 3000);
   EXPECT_LT(slow.bytes, all * 6 / 10) << "of " << all;
 }
 
