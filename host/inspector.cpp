@@ -136,6 +136,8 @@ std::optional<WriteDevice> write_device(uint16_t port) {
 Inspector::Inspector(Machine& machine, std::vector<InspectorScene> scenes, int32_t pass)
     : machine_(machine), scenes_(std::move(scenes)), pass_(pass) {
   writes_frame_ = machine.now() / units_per_frame;
+  // Watched from the middle of a frame, that frame's writes are only those after now.
+  if (machine.now() % units_per_frame != 0) partial_frame_ = writes_frame_;
   machine.attach(*this, {.ports = true, .status_checks = true});
 }
 
@@ -146,8 +148,11 @@ Inspector::~Inspector() {
 void Inspector::roll_to(uint64_t frame) {
   if (frame == writes_frame_) return;
   if (frame == writes_frame_ + 1) {
-    last_writes_ = std::move(writes_);
-    last_frame_ = writes_frame_;
+    // A frame watched only in part is no frame's whole strip.
+    if (writes_frame_ != partial_frame_) {
+      last_writes_ = std::move(writes_);
+      last_frame_ = writes_frame_;
+    }
   } else {
     // Whole frames went by without a write.
     last_writes_.clear();

@@ -112,7 +112,8 @@ class Inspector : public MachineObserver {
   int32_t pass_;
   uint64_t writes_frame_ = 0;  // the frame whose writes are being gathered
   std::vector<StripWrite> writes_;
-  std::optional<uint64_t> last_frame_;  // the last whole frame gathered, if any
+  std::optional<uint64_t> partial_frame_;  // the frame watched from its middle, if any
+  std::optional<uint64_t> last_frame_;     // the last whole frame gathered, if any
   std::vector<StripWrite> last_writes_;
 };
 

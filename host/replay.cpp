@@ -1,5 +1,6 @@
 #include "host/replay.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -42,6 +43,15 @@ void replay_unheard(Machine& machine, int32_t pass) {
 
 SpeakerSynth replay_to_pass(Machine& machine, int32_t pass) {
   UnheardSpeaker speaker(machine);
+  replay_unheard(machine, pass);
+  return speaker.finish();
+}
+
+SpeakerSynth replay_to_pass(Machine& machine, int32_t pass, int32_t on_the_way,
+                            const std::function<void()>& there) {
+  UnheardSpeaker speaker(machine);
+  replay_unheard(machine, std::min(on_the_way, pass));
+  there();
   replay_unheard(machine, pass);
   return speaker.finish();
 }

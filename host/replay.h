@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/machine.h"
 #include "platform/speaker_synth.h"
@@ -13,6 +14,11 @@
 // that begins `pass`, and returns before it answers. Returns a synthesiser that has heard every
 // edge of the speaker so far: sound made from it goes on as in a whole run, without a click.
 SpeakerSynth replay_to_pass(Machine& machine, int32_t pass);
+// The same, stopping on the way at the status check that begins pass `on_the_way` to call
+// `there`: for an observer that wants to see the last passes before `pass` (the inspector's
+// strip of the last whole frame).
+SpeakerSynth replay_to_pass(Machine& machine, int32_t pass, int32_t on_the_way,
+                            const std::function<void()>& there);
 
 // The same run with nothing listening to the speaker: the quickest way to a moment when no sound
 // is wanted yet (a paused show that steps back or jumps). Passes through the same states.

@@ -656,7 +656,8 @@ void Window::watch(Machine& machine) {
   machine_ = &machine;
   pass_ = machine.pass();
   machine.attach(*this, {.pictures = true, .status_checks = true});
-  if (inspector_open_) inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
+  if (inspector_open_ && !inspector_)
+    inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
 }
 
 void Window::unwatch() {
@@ -937,6 +938,12 @@ void Window::seek(int32_t pass) {
   unwatch();
   delayed_.clear();
   Machine& machine = seeker_->fresh_machine();
+  // An open inspector watches the replay's last two passes, so that its strip has the last
+  // whole frame at once.
+  if (inspector_open_) {
+    replay_unheard(machine, pass - 2);
+    inspector_ = std::make_unique<Inspector>(machine, scenes_, machine.pass());
+  }
   replay_unheard(machine, pass);
   watch(machine);
   machine.run_to_next_frame();

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/loader.h"
+#include "host/replay.h"
 #include "host/show_script.h"
 #include "platform/machine.h"
 
@@ -207,6 +208,32 @@ TEST(Inspector, StripHoldsTheLastWholeFramesWritesByScanLine) {
     EXPECT_GT(devices[WriteDevice::timer], 0);
     EXPECT_GT(devices[WriteDevice::pic], 0);
     EXPECT_GT(devices[WriteDevice::crtc] + devices[WriteDevice::attribute], 0);
+  }
+}
+
+// A seek replays to its pass unwatched; an open inspector is attached two passes before, in the
+// middle of a frame. That frame is never shown as a whole one (before the first whole frame the
+// strip is the frame so far), and at the pass the strip is the last whole frame's writes.
+TEST(Inspector, WatchedFromTwoPassesBeforeHasTheLastWholeFrameAtThePass) {
+  for (const int32_t pass : {2000, 5000}) {
+    SCOPED_TRACE(pass);
+    Machine machine;
+    load_intro(machine);
+    replay_unheard(machine, pass - 2);
+    LastWrites trace(machine);
+    Inspector inspector(machine, show_scenes(), machine.pass());
+    replay_unheard(machine, pass - 1);
+    EXPECT_EQ(inspector.snapshot_now().strip_frame, machine.now() / units_per_frame);
+    replay_unheard(machine, pass);
+    const InspectorSnapshot s = inspector.snapshot_now();
+    EXPECT_EQ(s.strip_frame, machine.now() / units_per_frame - 1);
+    std::vector<StripWrite> expected;
+    for (const PortAccess& a : trace.writes) {
+      if (a.time / units_per_frame != s.strip_frame) continue;
+      expected.push_back({scan_line_at(a.time), *write_device(a.port)});
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(s.writes, expected);
   }
 }
 

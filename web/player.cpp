@@ -140,10 +140,19 @@ class LiveShow : public MachineObserver {
   // goes on from there as a whole run's would. The picture right after the pass before goes
   // into picture_rgba. Returns the number of the sample the sound goes on from.
   double seek(int32_t pass) {
+    const bool inspecting = inspector_ != nullptr;
     unwatch();
     machine_ = std::make_unique<Machine>();
     load_intro(*machine_);
-    const SpeakerSynth synth = replay_to_pass(*machine_, pass);
+    // An open inspector watches the replay's last two passes, so that its strip has the last
+    // whole frame at once.
+    const SpeakerSynth synth =
+        inspecting ? replay_to_pass(*machine_, pass, pass - 2,
+                                    [&] {
+                                      inspector_ = std::make_unique<Inspector>(
+                                          *machine_, show_scenes(), machine_->pass());
+                                    })
+                   : replay_to_pass(*machine_, pass);
     watch(synth);
     // The key script's key, when it falls on this very check, is waiting as in a whole run.
     if (pass_ == key_at_pass_) machine_->push_key(scripted_key);
@@ -157,7 +166,7 @@ class LiveShow : public MachineObserver {
     frame_to_rgba(frame);
     shown_pass_ = pass - 1;
     shown_time_ = machine_->now();
-    if (inspector_) inspect_from_here();
+    if (inspector_) show_inspection_now();
     return static_cast<double>(feed_->samples_rendered());
   }
 
@@ -277,6 +286,9 @@ class LiveShow : public MachineObserver {
   // An inspector of the machine as it stands, shown until the first frame made since.
   void inspect_from_here() {
     inspector_ = std::make_unique<Inspector>(*machine_, show_scenes(), pass_);
+    show_inspection_now();
+  }
+  void show_inspection_now() {
     inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
     inspection_new_ = true;
   }
@@ -461,8 +473,8 @@ class Replay : public MachineObserver {
   std::optional<int32_t> key_at_pass_;
   int32_t pass_ = -1;
   int32_t stop_at_ = -2;
-  bool at_check_ = false;  // stopped at the status check that begins pass_
-  uint64_t check_pit_clock_ = 0;  // the moment of that status check
+  bool at_check_ = false;           // stopped at the status check that begins pass_
+  uint64_t check_pit_clock_ = 0;    // the moment of that status check
   uint64_t known_sound_until_ = 0;  // the PIT clock of the latest retrace
   Progress progress_ = Progress::running;
   std::optional<SoundSpan> sound_span_;

@@ -542,6 +542,28 @@ describe('the inspector', () => {
   });
 });
 
+describe('the inspector after a jump', () => {
+  test('the open panel follows a jump and a step back while paused, to the pass shown', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.state === 'playing' && vgaintro.pass > 20, 3000, 'the show to start');
+    await page.evaluate(() => vgaintro.pause());
+    await page.keyboard.press('F12');
+    await waitFor(page, () => vgaintro.inspection() !== null, 2000, 'the inspector');
+    for (const [move, shown] of [[() => vgaintro.seek(2000), 1999], [() => vgaintro.seek(1500), 1499]]) {
+      await page.evaluate(move);
+      await sleep(200);
+      const text = await page.evaluate(() => vgaintro.inspection().text);
+      assert.equal(Number(/^pass (\d+)/.exec(text)[1]), shown, text.slice(0, 80));
+    }
+    await page.keyboard.press('ArrowLeft');
+    await sleep(200);
+    const text = await page.evaluate(() => vgaintro.inspection().text);
+    assert.equal(Number(/^pass (\d+)/.exec(text)[1]), 1498, text.slice(0, 80));
+    await closePlayer(page);
+  });
+});
+
 describe('the picture on the page', () => {
   const views = [
     { width: 1280, height: 960, deviceScaleFactor: 1 },
