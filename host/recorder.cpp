@@ -385,6 +385,17 @@ void Recorder::kill_encoders() {
   }
 }
 
+void Recorder::drop_encoders() {
+  // The encoders go first: a pipe closed on one mid-frame would have it report a short frame
+  // of a recording that is being dropped anyway. Both pipes close, so that neither is written
+  // again.
+  kill_encoders();
+  for (int* pipe : {&frame_pipe_, &sound_pipe_}) {
+    if (*pipe >= 0) close(*pipe);
+    *pipe = -1;
+  }
+}
+
 void Recorder::discard() {
   // Killed before their pipes close, so that no encoder reads the end of a half-written frame.
   kill_encoders();
@@ -480,11 +491,7 @@ void Recorder::write_to(int& pipe, const uint8_t* data, size_t size) {
       // A stalled ffmpeg holds the run only until a stop is asked for: the recording is
       // dropped then.
       if (StopSignals::requested()) {
-        // The encoders go first: a pipe closed on them mid-frame would have them report a
-        // short frame of a recording that is being dropped anyway.
-        kill_encoders();
-        close(pipe);
-        pipe = -1;
+        drop_encoders();
         return;
       }
       pollfd room{pipe, POLLOUT, 0};
@@ -492,6 +499,11 @@ void Recorder::write_to(int& pipe, const uint8_t* data, size_t size) {
       continue;
     }
     if (n <= 0) {
+      // After a stop the recording is dropped anyway: that is what is said, not the pipe.
+      if (StopSignals::requested()) {
+        drop_encoders();
+        return;
+      }
       fail("ffmpeg stopped taking " + std::string(pipe == frame_pipe_ ? "frames" : "the sound") +
            " (" + std::strerror(errno) + ")");
       close(pipe);

@@ -109,6 +109,8 @@ class Recorder : public MachineObserver {
   void take_sound(uint64_t pit_clock);
   void fail(const std::string& why);
   void kill_encoders();
+  // A stop while writing: the encoders killed and their pipes closed; discard() reaps them.
+  void drop_encoders();
   void discard();
   // PNG frames: made in a temporary folder beside the target and moved into place when the
   // recording is complete, so a failed or interrupted one leaves none.

@@ -372,6 +372,12 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
   const std::string full = (folder / "full.png").string();
   const std::string others =
       " --wav '" + (folder / "w.wav").string() + "' --trace '" + (folder / "t.txt").string() + "'";
+  // An ffmpeg that takes no frame (the pipe fills and the recorder waits on it) but the sound.
+  const std::filesystem::path stalled = scratch_folder("stalled-ffmpeg");
+  std::ofstream(stalled / "ffmpeg") << "#!/bin/sh\n"
+                                       "case \"$*\" in *rawvideo*) exec sleep 60;; esac\n"
+                                       "exec cat <&3 >/dev/null\n";
+  std::filesystem::permissions(stalled / "ffmpeg", std::filesystem::perms::owner_all);
   struct Case {
     const char* name;
     std::string command;
@@ -399,6 +405,10 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
       {"SIGTERM, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -TERM $!; wait $!", 1,
        "vgaintro: recording interrupted: " + video + " not written", true},
+      {"SIGTERM while ffmpeg takes no frame",
+       "PATH='" + stalled.string() + "':$PATH " + program_path() + " --record '" + video +
+           "' & sleep 1; kill -TERM $!; wait $!",
+       1, "vgaintro: recording interrupted: " + video + " not written"},
       {"SIGQUIT, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -QUIT $!; wait $!", 1,
        "vgaintro: recording interrupted: " + video + " not written", true},
@@ -446,6 +456,7 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
     }
   }
   std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(stalled);
 }
 
 }  // namespace
