@@ -271,10 +271,15 @@ struct RowMemory {
 bool row_unchanged(RowMemory& cached, const uint8_t* text_memory, uint32_t start,
                    uint64_t picture) {
   if (cached.start == start && cached.picture == picture) return cached.unchanged;
-  uint8_t now[row_bytes];
-  const uint32_t first = std::min<uint32_t>(cells_per_line, text_cells - start);
-  std::memcpy(now, text_memory + 2 * start, 2 * first);
-  std::memcpy(now + 2 * first, text_memory, 2 * (cells_per_line - first));
+  // The row's cells in order; copied out only when the row wraps at the end of the memory.
+  uint8_t wrapped[row_bytes];
+  const uint8_t* now = text_memory + 2 * start;
+  if (start + cells_per_line > text_cells) {
+    const uint32_t first = text_cells - start;
+    std::memcpy(wrapped, text_memory + 2 * start, 2 * first);
+    std::memcpy(wrapped + 2 * first, text_memory, 2 * (cells_per_line - first));
+    now = wrapped;
+  }
   cached.unchanged = cached.start == start && cached.picture == picture - 1 &&
                      std::memcmp(cached.cells, now, row_bytes) == 0;
   cached.picture = picture;
