@@ -379,17 +379,13 @@ void Recorder::fail(const std::string& why) {
   StopSignals::request();
 }
 
-void Recorder::kill_encoders() {
-  for (const pid_t process : {encoder_, sound_encoder_}) {
-    if (process > 0) kill(process, SIGKILL);
-  }
-}
-
 void Recorder::drop_encoders() {
   // The encoders go first: a pipe closed on one mid-frame would have it report a short frame
   // of a recording that is being dropped anyway. Both pipes close, so that neither is written
   // again.
-  kill_encoders();
+  for (const pid_t process : {encoder_, sound_encoder_}) {
+    if (process > 0) kill(process, SIGKILL);
+  }
   for (int* pipe : {&frame_pipe_, &sound_pipe_}) {
     if (*pipe >= 0) close(*pipe);
     *pipe = -1;
@@ -397,12 +393,8 @@ void Recorder::drop_encoders() {
 }
 
 void Recorder::discard() {
-  // Killed before their pipes close, so that no encoder reads the end of a half-written frame.
-  kill_encoders();
-  for (auto [process, pipe] :
-       {std::pair{&encoder_, &frame_pipe_}, {&sound_encoder_, &sound_pipe_}}) {
-    if (*pipe >= 0) close(*pipe);
-    *pipe = -1;
+  drop_encoders();
+  for (pid_t* process : {&encoder_, &sound_encoder_}) {
     if (*process > 0) {
       wait_for(*process);
       *process = -1;

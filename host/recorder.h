@@ -108,8 +108,7 @@ class Recorder : public MachineObserver {
   void write_video_frame(const Frame& frame);
   void take_sound(uint64_t pit_clock);
   void fail(const std::string& why);
-  void kill_encoders();
-  // A stop while writing: the encoders killed and their pipes closed; discard() reaps them.
+  // The encoders killed and their pipes closed (a stop while writing); discard() reaps them.
   void drop_encoders();
   void discard();
   // PNG frames: made in a temporary folder beside the target and moved into place when the
