@@ -89,10 +89,15 @@ void AudioDevice::fade_out() {
   SDL_ClearQueuedAudio(device_);
   SDL_UnlockAudioDevice(device_);
   kept_.assign(recent_.end() - static_cast<ptrdiff_t>(queued), recent_.end());
-  std::vector<int16_t> fading(kept_.begin(),
-                              kept_.begin() + std::min<ptrdiff_t>(fade_samples, ssize(kept_)));
-  for (size_t i = 0; i < fading.size(); ++i) {
-    fading[i] = static_cast<int16_t>(fading[i] * static_cast<int>(fade_samples - i) / fade_samples);
+  // The device may just have taken nearly all that was queued (a driver that pulls large
+  // buffers): past what is kept, the fade goes on from the last sample it will play, held, so
+  // that the sound never stops in one step.
+  const int16_t held = !kept_.empty() ? kept_.back() : !recent_.empty() ? recent_.back() : 0;
+  std::vector<int16_t> fading(fade_samples);
+  for (int i = 0; i < fade_samples; ++i) {
+    const int sample = i < ssize(kept_) ? kept_[static_cast<size_t>(i)] : held;
+    fading[static_cast<size_t>(i)] =
+        static_cast<int16_t>(sample * (fade_samples - i) / fade_samples);
   }
   SDL_QueueAudio(device_, fading.data(), static_cast<uint32_t>(fading.size() * sizeof(int16_t)));
   recent_.clear();
