@@ -16,12 +16,16 @@ int run_intro(Machine& machine) {
   return machine.exit_code();
 }
 
-std::vector<InspectorScene> show_scenes() {
-  std::vector<InspectorScene> scenes;
-  int32_t first_pass = 0;
-  for (const Scene& scene : scene_table) {
-    scenes.push_back({scene.label, first_pass});
-    first_pass += scene.frames + 1;
-  }
-  return scenes;
+const ShowFacts& show_facts() {
+  static const ShowFacts facts = [] {
+    ShowFacts f;
+    int32_t first_pass = 0;
+    for (const Scene& scene : scene_table) {
+      f.scenes.push_back({scene.label, first_pass});
+      first_pass += scene.frames + 1;
+    }
+    f.last_pass = first_pass - 1;
+    return f;
+  }();
+  return facts;
 }

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/inspector.h"
+#include "live/show_facts.h"
 
 class Machine;
 
@@ -19,6 +19,7 @@ void load_intro(Machine& machine);
 // input ended); returns the exit code. For tests and benchmarks, which watch through observers.
 int run_intro(Machine& machine);
 
-// The intro's scenes by their labels in scene_table, with the pass each begins at (a scene's
-// tick runs frames + 1 times), for the inspector.
-std::vector<InspectorScene> show_scenes();
+// The show as scene_table gives it: each scene by its label, with the pass it begins at (a
+// scene's tick runs frames + 1 times), and the last pass, for the timeline, the inspector and
+// the range of every option that names a pass.
+const ShowFacts& show_facts();

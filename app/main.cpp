@@ -10,10 +10,11 @@
 #include "app/export_assets.h"
 #include "app/loader.h"
 #include "app/options.h"
+#include "host/audio_out.h"
 #include "host/headless.h"
 #include "host/recorder.h"
-#include "host/replay.h"
-#include "host/seeker.h"
+#include "live/replay.h"
+#include "live/seeker.h"
 #include "host/show_script.h"
 #include "host/sound_file.h"
 #include "host/standard_output.h"
@@ -42,7 +43,10 @@ struct Run : Seeker {
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<SoundFile> sound;
   std::unique_ptr<StandardOutput> output;
+  std::optional<int32_t> key_at;
   std::string refusal_;
+  // The terminal's: the farewell kept until the terminal is back.
+  std::optional<std::string> held_output;
 
   // Everything is attached after power-on, so that the trace and the sound begin with the
   // program's own start-up; or, with --start-at P, at the status check that begins pass P,
@@ -57,7 +61,8 @@ struct Run : Seeker {
         sound_from = replay_to_pass(*machine, options.start_at_pass);
       }
     }
-    script = std::make_unique<ShowScript>(*machine, options.shots, options.key_at_pass);
+    key_at = options.key_at_pass;
+    script = std::make_unique<ShowScript>(*machine, options.shots, key_at);
     if (options.trace_path) {
       trace = TraceWriter::open(*machine, *options.trace_path, error);
       if (!trace) return false;
@@ -72,19 +77,27 @@ struct Run : Seeker {
       refusal_ = "--wav is one run";
     } else if (!options.shots.empty()) {
       refusal_ = "--shot is one run";
-    } else if (options.key_at_pass) {
-      refusal_ = "--key-at is one run";
     }
     return true;
   }
 
-  // The farewell goes to standard output as the program writes it (not for the terminal, which
-  // keeps it until the terminal is back).
-  void pass_output_on() { output = std::make_unique<StandardOutput>(*machine); }
+  // The farewell goes to standard output as the program writes it; or, for the terminal, it is
+  // kept until the terminal is back (write_held_output).
+  void pass_output_on() {
+    output = std::make_unique<StandardOutput>(*machine, held_output ? &*held_output : nullptr);
+  }
+  void hold_output() {
+    held_output.emplace();
+    pass_output_on();
+  }
+  void write_held_output() {
+    output.reset();
+    if (held_output) write_standard_output(*held_output);
+  }
 
   std::string refusal() const override { return refusal_; }
 
-  // Only asked for when refusal() is empty: nothing but the script (with nothing to do) and the
+  // Only asked for when refusal() is empty: nothing but the script (its key, no shots) and the
   // standard output watch the machine then.
   Machine& fresh_machine() override {
     const bool passing_output_on = output != nullptr;
@@ -92,7 +105,7 @@ struct Run : Seeker {
     script.reset();
     machine = std::make_unique<Machine>();
     load_intro(*machine);
-    script = std::make_unique<ShowScript>(*machine, std::vector<ShotRequest>{}, std::nullopt);
+    script = std::make_unique<ShowScript>(*machine, std::vector<ShotRequest>{}, key_at);
     if (passing_output_on) pass_output_on();
     return *machine;
   }
@@ -141,14 +154,20 @@ int run_recorder(const Options& options, Run& run) {
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.mute, options.scale, options.fullscreen, show_scenes(), last_pass};
+  return LiveOptions{options.mute, options.scale, options.fullscreen, show_facts(),
+                     options.key_at_pass};
 }
 
 int run_terminal(const Options& options, Run& run) {
   std::string error;
-  const std::unique_ptr<TerminalPlayer> player = TerminalPlayer::open(live_options(options), error);
+  // The sound first: a missing device is said on the normal screen, where it stays readable.
+  std::unique_ptr<TerminalPlayer> player =
+      TerminalPlayer::open(live_options(options), AudioDevice::open_for_show(options.mute), error);
   if (!player) return fail(error);
+  run.hold_output();
   player->play(*run.machine, run.sound_from, &run);
+  player.reset();
+  run.write_held_output();
   return run.finish({});
 }
 

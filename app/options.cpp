@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/loader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -77,7 +79,8 @@ bool add_shot(Options& o, const OptionRow& row, const std::string& value, ShotKi
   return true;
 }
 
-constexpr OptionRow option_rows[] = {
+// Read at start-up: the ranges of the passes come from the scene table.
+const OptionRow option_rows[] = {
     // --- front-ends ---
     {.name = "--window",
      .group = OptionGroup::front_ends,
@@ -185,7 +188,7 @@ constexpr OptionRow option_rows[] = {
      .completion = ValueCompletion::pass_and_file,
      .extensions = "png",
      .lowest = 0,
-     .highest = last_pass,
+     .highest = show_facts().last_pass,
      .repeatable = true,
      .apply = [](Options& o, const OptionRow& row, const std::string& value,
                  std::string& error) { return add_shot(o, row, value, ShotKind::picture, error); }},
@@ -200,7 +203,7 @@ constexpr OptionRow option_rows[] = {
      .completion = ValueCompletion::pass_and_file,
      .extensions = "png",
      .lowest = 0,
-     .highest = last_pass,
+     .highest = show_facts().last_pass,
      .repeatable = true,
      .apply =
          [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
@@ -237,7 +240,7 @@ constexpr OptionRow option_rows[] = {
                     "tick, it is left unread)",
      .completion = ValueCompletion::pass,
      .lowest = 0,
-     .highest = last_pass + 1,
+     .highest = show_facts().last_pass + 1,
      .apply =
          [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
            o.key_at_pass = parse_whole_number(value, row.lowest, row.highest);
@@ -253,7 +256,7 @@ constexpr OptionRow option_rows[] = {
                     "before P",
      .completion = ValueCompletion::pass,
      .lowest = 0,
-     .highest = last_pass,
+     .highest = show_facts().last_pass,
      .apply =
          [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
            const std::optional<int32_t> pass = parse_whole_number(value, row.lowest, row.highest);

@@ -40,7 +40,6 @@ struct Options {
   bool version = false;
 };
 
-inline constexpr int32_t last_pass = 7862;
 inline constexpr int max_scale = 8;
 
 // The headings --help and the manual page group the options under, in this order.

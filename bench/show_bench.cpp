@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/loader.h"
-#include "host/replay.h"
+#include "live/replay.h"
 #include "host/show_script.h"
 #include "platform/composer.h"
 #include "platform/fiber.h"

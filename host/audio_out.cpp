@@ -41,7 +41,17 @@ int AudioDevice::queued_samples() const {
   return static_cast<int>(SDL_GetQueuedAudioSize(device_) / sizeof(int16_t));
 }
 
-void AudioDevice::play(const std::vector<int16_t>& samples) {
+std::unique_ptr<AudioDevice> AudioDevice::open_for_show(bool mute) {
+  if (mute) return nullptr;
+  std::string error;
+  std::unique_ptr<AudioDevice> device = open(error);
+  if (!device) {
+    std::fprintf(stderr, "vgaintro: no audio device (%s): playing without sound\n", error.c_str());
+  }
+  return device;
+}
+
+void AudioDevice::play(std::span<const int16_t> samples) {
   // The device pulls a buffer at a time, so the queue swings by that much between two looks;
   // only a difference beyond that swing is corrected.
   constexpr int tolerance_samples = audio_rate_hz * 25 / 1000;
@@ -67,11 +77,7 @@ void AudioDevice::queue(const int16_t* samples, size_t count, bool sound) {
   std::vector<int16_t> faded;
   if (sound && fade_in_done_ < fade_samples) {
     faded.assign(samples, samples + count);
-    for (int16_t& sample : faded) {
-      if (fade_in_done_ >= fade_samples) break;
-      sample = static_cast<int16_t>(sample * fade_in_done_ / fade_samples);
-      ++fade_in_done_;
-    }
+    fade_in_ramp(faded, fade_in_done_);
     samples = faded.data();
   }
   SDL_QueueAudio(device_, samples, static_cast<uint32_t>(count * sizeof(int16_t)));
@@ -90,20 +96,14 @@ void AudioDevice::fade_out() {
   SDL_UnlockAudioDevice(device_);
   kept_.assign(recent_.end() - static_cast<ptrdiff_t>(queued), recent_.end());
   // The device may just have taken nearly all that was queued (a driver that pulls large
-  // buffers): past what is kept, the fade goes on from the last sample it will play, held, so
-  // that the sound never stops in one step.
-  const int16_t held = !kept_.empty() ? kept_.back() : !recent_.empty() ? recent_.back() : 0;
-  std::vector<int16_t> fading(fade_samples);
-  for (int i = 0; i < fade_samples; ++i) {
-    const int sample = i < ssize(kept_) ? kept_[static_cast<size_t>(i)] : held;
-    fading[static_cast<size_t>(i)] =
-        static_cast<int16_t>(sample * (fade_samples - i) / fade_samples);
-  }
+  // buffers): the ramp goes on from the last sample it will play.
+  const std::vector<int16_t> fading = fade_out_ramp(kept_, !recent_.empty() ? recent_.back() : 0);
   SDL_QueueAudio(device_, fading.data(), static_cast<uint32_t>(fading.size() * sizeof(int16_t)));
   recent_.clear();
 }
 
-void AudioDevice::fade_in(bool go_on) {
+void AudioDevice::fade_in(bool go_on, uint64_t next_sample) {
+  (void)next_sample;  // the device plays what comes next, whatever its number
   fade_in_done_ = 0;
   if (go_on && !kept_.empty()) {
     // The fade out's samples are played again: the sound goes on from where it stopped.
@@ -121,47 +121,7 @@ void AudioDevice::drain() {
   }
 }
 
-LiveSound::LiveSound(bool mute) {
-  if (mute) return;
-  std::string error;
-  device_ = AudioDevice::open(error);
-  if (!device_) {
-    std::fprintf(stderr, "vgaintro: no audio device (%s): playing without sound\n", error.c_str());
-  }
-}
-
-void LiveSound::attach(Machine& machine, const SpeakerSynth& from) {
-  if (device_) feed_ = std::make_unique<SpeakerFeed>(machine, from);
-}
-
-void LiveSound::play_until(uint64_t pit_clock) {
-  if (!feed_) return;
-  samples_.clear();
-  feed_->render_until(pit_clock, samples_);
-  device_->play(samples_);
-}
-
-MachineTime LiveSound::delay_units() const {
-  if (!device_) return 0;
-  // The queue, half the device's own buffer, and the frame's stretch that is queued at once.
+MachineTime AudioDevice::delay() const {
   const MachineTime per_sample = units_per_second / audio_rate_hz;
-  return (AudioDevice::target_queue_samples + 256) * per_sample + units_per_frame;
-}
-
-void LiveSound::pause() {
-  if (device_) device_->fade_out();
-}
-
-void LiveSound::resume(uint64_t pit_clock, bool moved) {
-  if (!device_) return;
-  if (moved && feed_) {
-    samples_.clear();
-    feed_->render_until(pit_clock, samples_);
-  }
-  device_->fade_in(!moved);
-}
-
-void LiveSound::drain() {
-  feed_.reset();
-  if (device_) device_->drain();
+  return (target_queue_samples + 256) * per_sample + units_per_frame;
 }

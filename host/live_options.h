@@ -2,14 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <optional>
 
-#include "host/inspector.h"
+#include "live/show_facts.h"
 
 struct LiveOptions {
   bool mute = false;
   int scale = 0;  // 0: fit the screen
   bool fullscreen = false;
-  std::vector<InspectorScene> scenes;  // the show's scenes, for the inspector (F12) and timeline
-  int32_t last_pass = 0;               // the show's last pass, for the timeline
+  ShowFacts show;                 // the show's scenes and length, for the timeline and inspector
+  std::optional<int32_t> key_at;  // --key-at: the scripted key's pass, which no move goes past
 };

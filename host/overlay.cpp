@@ -26,16 +26,6 @@ void make_translucent(RgbaImage& image) {
 
 }  // namespace
 
-std::string paused_line_text(const PausedLine& line) {
-  std::string text = "paused, pass " + std::to_string(line.pass);
-  if (!line.refused.empty()) text += " - " + refused_text(line.refused);
-  return text;
-}
-
-std::string refused_text(const std::string& refused) {
-  return "cannot go back: " + refused;
-}
-
 int overlay_scale(int picture_height) {
   return std::max(1, picture_height / 540);
 }
@@ -56,13 +46,13 @@ std::string pass_time_text(int32_t pass) {
   return text;
 }
 
-int timeline_x_of(int32_t pass, int width, const ShowLength& show) {
+int timeline_x_of(int32_t pass, int width, const ShowFacts& show) {
   const int track = std::max(1, width - 2 * track_margin);
   const int64_t last = std::max(show.last_pass, 1);
   return track_margin + static_cast<int>(std::clamp<int64_t>(pass, 0, last) * track / last);
 }
 
-int32_t timeline_pass_at(int x, int width, const ShowLength& show) {
+int32_t timeline_pass_at(int x, int width, const ShowFacts& show) {
   const int track = std::max(1, width - 2 * track_margin);
   const int64_t last = std::max(show.last_pass, 1);
   // The pass whose column is nearest.
@@ -70,7 +60,7 @@ int32_t timeline_pass_at(int x, int width, const ShowLength& show) {
   return static_cast<int32_t>(std::clamp<int64_t>(pass, 0, show.last_pass));
 }
 
-RgbaImage draw_timeline(int width, const ShowLength& show, int32_t pass) {
+RgbaImage draw_timeline(int width, const ShowFacts& show, int32_t pass) {
   RgbaImage image(std::max(width, 2 * track_margin + 1), timeline_height, panel_colour);
   make_translucent(image);
   const int right = image.width - track_margin;

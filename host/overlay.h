@@ -9,24 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/inspector.h"
 #include "host/inspector_image.h"
-
-// The show's passes and scenes as the timeline shows them.
-struct ShowLength {
-  std::vector<InspectorScene> scenes;  // each with the pass it begins at
-  int32_t last_pass = 0;
-};
-
-// The position of a live show: the pass whose status check comes next after the picture shown
-// (as --start-at counts), 0 to the last pass.
-struct PausedLine {
-  int32_t pass = 0;
-  std::string refused;  // why the last move back or jump was refused; empty when none was
-};
-std::string paused_line_text(const PausedLine& line);
-// The same line while the show plays: only why a jump on the timeline was refused.
-std::string refused_text(const std::string& refused);
+#include "live/show_facts.h"
 
 // The overlay's dots per image dot in a picture `picture_height` tall: 1 up to twice 540 lines.
 int overlay_scale(int picture_height);
@@ -36,11 +20,11 @@ RgbaImage draw_line(const std::string& text);
 
 // The timeline `width` image dots wide.
 inline constexpr int timeline_height = 44;
-RgbaImage draw_timeline(int width, const ShowLength& show, int32_t pass);
+RgbaImage draw_timeline(int width, const ShowFacts& show, int32_t pass);
 // The pass under image column `x` of a timeline `width` wide (clamped to the show).
-int32_t timeline_pass_at(int x, int width, const ShowLength& show);
+int32_t timeline_pass_at(int x, int width, const ShowFacts& show);
 // The column of pass `pass`.
-int timeline_x_of(int32_t pass, int width, const ShowLength& show);
+int timeline_x_of(int32_t pass, int width, const ShowFacts& show);
 
-// mm:ss.t of virtual time at the start of `pass` (70 passes a second, 28322000 / 404100 Hz).
+// mm:ss.t of virtual time at the start of `pass` (28322000 / 404100 passes a second).
 std::string pass_time_text(int32_t pass);

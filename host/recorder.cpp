@@ -466,10 +466,8 @@ void Recorder::take_sound(uint64_t pit_clock) {
 // A frame for ffmpeg's pal8: the 720 x 400 colour indices, then the 256-entry palette as
 // 0xAARRGGBB words (the 16 colours of the frame, the rest black).
 void Recorder::write_video_frame(const Frame& frame) {
-  for (size_t i = 0; i < frame.palette.size(); ++i) {
-    const Rgb& c = frame.palette[i];
-    palette_[i] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-  }
+  const std::array<uint32_t, 16> colours = packed_palette(frame, PixelLayout{});
+  std::copy(colours.begin(), colours.end(), palette_.begin());
   write_to(frame_pipe_, frame.pixels.data(), frame.pixels.size());
   write_to(frame_pipe_, reinterpret_cast<const uint8_t*>(palette_.data()),
            palette_.size() * sizeof(uint32_t));

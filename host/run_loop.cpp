@@ -1,6 +1,5 @@
 #include "host/run_loop.h"
 
-#include "host/audio_out.h"
 #include "host/pacer.h"
 #include "host/stop_signals.h"
 
@@ -18,32 +17,48 @@ void run_flat_out(Machine& machine) {
   }
 }
 
-void play_live(LiveFrontEnd& front_end, LiveSound& sound) {
+void play_live(LiveFrontEnd& front_end, LiveShow& show) {
   RealTimePacer pacer;
   const ContinueSignal continue_signal;
-  const MachineTime picture_delay = sound.delay_units();
+  bool stopping = false;
+  uint64_t time_breaks = show.time_breaks();
   for (;;) {
     if (ContinueSignal::take()) {
       pacer.restart();
-      front_end.resume();
+      front_end.resume(show);
     }
-    Machine& machine = front_end.machine();
-    const Machine::StepEnd end = machine.run_to_next_frame();
-    if (end == Machine::StepEnd::program_ended) return;
+    if (StopSignals::requested() && !stopping) {
+      stopping = true;
+      show.apply({Move::stop});
+    }
+    if (show.time_breaks() != time_breaks) {
+      time_breaks = show.time_breaks();
+      pacer.restart();
+    }
+    if (show.state().mode == LiveMode::paused) {
+      front_end.wait_for_input(show);
+      continue;
+    }
+    const Machine::StepEnd end = show.run_to_next_frame();
+    if (end == Machine::StepEnd::program_ended) break;
     if (end == Machine::StepEnd::key_wait) {
-      if (StopSignals::requested()) {
-        machine.end_input();
+      if (stopping) {
+        show.machine().end_input();
       } else {
-        front_end.wait_for_input(machine);
+        front_end.wait_for_input(show);
       }
       continue;
     }
-    pacer.sleep_until_due(machine.now());
-    sound.play_until(machine.pit_clock());
-    const MachineTime now = machine.now();
-    front_end.present(now >= picture_delay ? now - picture_delay : 0, pacer.lag(now));
-    front_end.take_input(machine);
-    if (front_end.hold()) pacer.restart();
-    StopSignals::press_key_when_asked(front_end.machine());
+    const MachineTime now = show.machine().now();
+    pacer.sleep_until_due(now);
+    show.send_sound();
+    const MachineTime delay = show.picture_delay();
+    const LiveShow::Presented presented = show.present(now >= delay ? now - delay : 0, pacer.lag(now));
+    if (presented != LiveShow::Presented::nothing) {
+      front_end.draw(show, presented == LiveShow::Presented::late_frame);
+    }
+    front_end.take_input(show);
+    if (stopping) StopSignals::press_key_when_asked(show.machine());
   }
+  show.finish();
 }

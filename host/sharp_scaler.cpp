@@ -47,16 +47,8 @@ void SharpScaler::resize(int width, int height, int max_prescale) {
 }
 
 void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout) {
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) {
-    const Rgb c = frame.palette[i];
-    colours[i] = layout.opaque | uint32_t{c.r} << layout.red_shift |
-                 uint32_t{c.g} << layout.green_shift | uint32_t{c.b} << layout.blue_shift;
-  }
-  const bool same_palette =
-      made_ && made_from_.palette == frame.palette && made_in_.red_shift == layout.red_shift &&
-      made_in_.green_shift == layout.green_shift && made_in_.blue_shift == layout.blue_shift &&
-      made_in_.opaque == layout.opaque;
+  const std::array<uint32_t, 16> colours = packed_palette(frame, layout);
+  const bool same_palette = made_ && made_from_.palette == frame.palette && made_in_ == layout;
   for (int y = 0; y < frame_height; ++y) {
     const uint8_t* dots = &frame.pixels[static_cast<size_t>(y) * frame_width];
     if (same_palette && std::memcmp(dots, &made_from_.pixels[static_cast<size_t>(y) * frame_width],

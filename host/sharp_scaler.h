@@ -16,12 +16,6 @@
 #include "platform/frame.h"
 
 // How a pixel holds its colour: each channel a byte, at these shifts; `opaque` is set too.
-struct PixelLayout {
-  int red_shift = 16;
-  int green_shift = 8;
-  int blue_shift = 0;
-  uint32_t opaque = 0xFF000000u;
-};
 
 // Where a shown pixel samples along one direction: between source pixel `first` and `second`,
 // `weight` / 256 of the way, for `shown` pixels made from `source` by the rule above.

@@ -7,11 +7,8 @@ ShowScript::ShowScript(Machine& machine, std::vector<ShotRequest> shots,
                        std::optional<int32_t> key_at_pass)
     : machine_(machine),
       shots_(std::move(shots)),
-      key_at_pass_(key_at_pass),
-      pass_(machine.pass()) {
+      key_script_(machine, key_at_pass) {
   machine.attach(*this, {.status_checks = true});
-  // Made at the status check that begins a pass (the run started there), before it answers.
-  if (pass_ >= 0 && key_at_pass_ == pass_) machine.push_key(scripted_key);
 }
 
 ShowScript::~ShowScript() {
@@ -19,11 +16,11 @@ ShowScript::~ShowScript() {
 }
 
 void ShowScript::on_status_check(Machine& machine) {
-  pass_ = machine.pass();
+  const int32_t pass = machine.pass();
   // The check that begins pass P + 1 sees the display exactly as pass P left it.
   bool composed = false;
   for (const ShotRequest& shot : shots_) {
-    if (shot.pass != pass_ - 1) continue;
+    if (shot.pass != pass - 1) continue;
     std::string error;
     if (shot.kind == ShotKind::text_memory) {
       if (!write_memory_shot(shot.path, machine, shot.pass, error) && error_.empty()) {
@@ -36,16 +33,15 @@ void ShowScript::on_status_check(Machine& machine) {
     composed = true;
     if (!write_png(shot.path, *frame_, error) && error_.empty()) error_ = error;
   }
-  if (key_at_pass_ == pass_) machine.push_key(scripted_key);
 }
 
 std::string ShowScript::error() const {
   if (!error_.empty()) return error_;
   // The picture after pass P is taken at the check that begins P + 1.
   for (const ShotRequest& shot : shots_) {
-    if (shot.pass < pass_) continue;
+    if (shot.pass < machine_.pass()) continue;
     return std::string(shot.option()) + " " + std::to_string(shot.pass) + ":" + shot.path +
-           ": the show ended in pass " + std::to_string(pass_) + ", before that picture; " +
+           ": the show ended in pass " + std::to_string(machine_.pass()) + ", before that picture; " +
            shot.path + " not written";
   }
   return {};

@@ -1,7 +1,6 @@
 // What every front-end does at the console status checks, so that a scripted run gives the same
 // pictures and the same ending in the window, the terminal, the recorder and the headless run:
-// the pictures asked for with --shot and --memory-shot and the key pressed with --key-at. It counts
-// the passes itself: each begins with a status check.
+// the pictures asked for with --shot and --memory-shot and the key pressed with --key-at.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "live/key_script.h"
 #include "platform/machine.h"
 
 // What a shot saves: the 720 x 400 picture (--shot), or the whole text memory with the regions
@@ -23,10 +23,6 @@ struct ShotRequest {
   // The option that asked for it, as error messages name it.
   const char* option() const { return kind == ShotKind::picture ? "--shot" : "--memory-shot"; }
 };
-
-// The key a scripted press delivers, and the one a front-end presses when the person closes the
-// window or a signal asks the show to end.
-inline constexpr uint8_t scripted_key = ' ';
 
 class ShowScript : public MachineObserver {
  public:
@@ -46,8 +42,7 @@ class ShowScript : public MachineObserver {
  private:
   Machine& machine_;
   std::vector<ShotRequest> shots_;
-  std::optional<int32_t> key_at_pass_;
-  int32_t pass_ = -1;
+  KeyScript key_script_;
   std::unique_ptr<Frame> frame_;
   std::string error_;
 };

@@ -38,17 +38,27 @@ inline bool standard_output_written(std::string& error) {
   return false;
 }
 
+// The program's text to standard output as it comes; or kept in `held` until its owner writes
+// it (the terminal player's, which shows the screen until the show is over).
 class StandardOutput : public MachineObserver {
  public:
-  explicit StandardOutput(Machine& machine) : machine_(machine) {
+  explicit StandardOutput(Machine& machine, std::string* held = nullptr)
+      : machine_(machine), held_(held) {
     machine.attach(*this, {.console = true});
   }
   ~StandardOutput() { machine_.detach(*this); }
   StandardOutput(const StandardOutput&) = delete;
   StandardOutput& operator=(const StandardOutput&) = delete;
 
-  void on_console_output(std::string_view text) override { write_standard_output(text); }
+  void on_console_output(std::string_view text) override {
+    if (held_ != nullptr) {
+      held_->append(text);
+    } else {
+      write_standard_output(text);
+    }
+  }
 
  private:
   Machine& machine_;
+  std::string* held_;
 };

@@ -1,6 +1,6 @@
 #include "host/stop_signals.h"
 
-#include "host/show_script.h"
+#include "live/key_script.h"
 
 namespace {
 volatile std::sig_atomic_t stop_signal = 0;

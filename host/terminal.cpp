@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/cp437_text.h"
 #include "host/key_map.h"
-#include "host/replay.h"
+#include "live/replay.h"
 #include "host/standard_output.h"
 #include "platform/composer.h"
-#include "platform/font.h"
 
 namespace {
 
@@ -136,27 +136,6 @@ ColourMode colour_mode_for(const char* colorterm, const char* term) {
   const std::string_view t = term != nullptr ? term : "";
   if (t.find("256col") != std::string_view::npos) return ColourMode::xterm256;
   return ColourMode::ansi16;
-}
-
-std::string glyph_utf8(uint8_t character) {
-  const uint32_t u = blank_glyph(character) ? 0x20 : font_unicode[character];
-  std::string s;
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | u >> 6);
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    s += static_cast<char>(0xE0 | u >> 12);
-    s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | u >> 18);
-    s += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return s;
 }
 
 int nearest_xterm256(Rgb colour) {
@@ -461,13 +440,13 @@ void TerminalSession::size(int& columns, int& rows) const {
 // --- the player ---
 
 std::unique_ptr<TerminalPlayer> TerminalPlayer::open(const LiveOptions& options,
+                                                     std::unique_ptr<SoundOut> sound,
                                                      std::string& error) {
   if (isatty(STDOUT_FILENO) == 0) {
     error = "the terminal player needs a terminal on standard output";
     return nullptr;
   }
-  // The sound first: a missing device is said on the normal screen, where it stays readable.
-  auto player = std::unique_ptr<TerminalPlayer>(new TerminalPlayer(options, nullptr));
+  auto player = std::unique_ptr<TerminalPlayer>(new TerminalPlayer(options, std::move(sound)));
   player->session_ = TerminalSession::start(STDOUT_FILENO, STDIN_FILENO, error);
   if (!player->session_) return nullptr;
   int columns = 0;
@@ -477,12 +456,11 @@ std::unique_ptr<TerminalPlayer> TerminalPlayer::open(const LiveOptions& options,
   return player;
 }
 
-TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session)
-    : session_(std::move(session)),
-      canvas_(colour_mode_for(std::getenv("COLORTERM"), std::getenv("TERM")), screen_columns,
+TerminalPlayer::TerminalPlayer(const LiveOptions& options, std::unique_ptr<SoundOut> sound)
+    : canvas_(colour_mode_for(std::getenv("COLORTERM"), std::getenv("TERM")), screen_columns,
               screen_rows),
-      sound_(options.mute),
-      show_length_{options.scenes, options.last_pass} {
+      sound_(std::move(sound)),
+      options_(options) {
   struct sigaction resize {};
   resize.sa_handler = note_resize;
   sigemptyset(&resize.sa_mask);
@@ -502,22 +480,13 @@ TerminalPlayer::~TerminalPlayer() {
   if (session_) session_->restore();
 }
 
-void TerminalPlayer::watch(Machine& machine) {
-  machine_ = &machine;
-  pass_ = machine.pass();
-  machine.attach(*this, {.frames = true, .console = true, .status_checks = true});
-}
-
 void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
-  seeker_ = seeker;
-  shown_pass_ = machine.pass() - 1;
-  watch(machine);
-  sound_.attach(machine, sound_from);
-  play_live(*this, sound_);
-  machine_->detach(*this);
-  sound_.drain();
+  {
+    LiveShow show(machine, sound_from, seeker, sound_.get(),
+                  {.show = options_.show, .cells = true, .key_at = options_.key_at});
+    play_live(*this, show);
+  }
   if (session_) session_->restore();
-  write_standard_output(program_text_);
 }
 
 bool TerminalPlayer::write_all(const std::string& bytes) {
@@ -536,31 +505,36 @@ bool TerminalPlayer::write_all(const std::string& bytes) {
   return true;
 }
 
-void TerminalPlayer::draw(const CellView& view) {
+void TerminalPlayer::draw_cells(const CellView& view) {
+  if (!session_ || output_broken_) return;
   if (terminal_resized != 0) {
     terminal_resized = 0;
     int columns = 0;
     int rows = 0;
     session_->size(columns, rows);
     canvas_.resize(columns, rows);
+    // A whole redraw clears the status line: it is written again after the screen.
+    status_.clear();
   }
   const std::string bytes = canvas_.update(view);
   if (!bytes.empty()) write_all(bytes);
 }
 
-void TerminalPlayer::on_frame(const RetraceFrame& frame) {
-  // This retrace's frame shows what the pass before the latest status check drew.
-  delayed_.push(frame.time, {frame.cells(), pass_ - 1});
-}
-
-void TerminalPlayer::present(MachineTime due, std::chrono::nanoseconds lag) {
-  std::optional<Shown> newest = delayed_.take_due(due);
-  if (!newest) return;
-  shown_pass_ = newest->pass;
-  shown_ = std::move(newest->cells);
+void TerminalPlayer::draw(LiveShow& show, bool late) {
   // A terminal that is slow to take the bytes makes us late: frames are left out until the
   // picture is back at the show's moment.
-  if (!output_broken_ && lag <= std::chrono::milliseconds(15)) draw(*shown_);
+  const ShownFrame* frame = show.shown();
+  if (late || frame == nullptr || !frame->cells) return;
+  draw_cells(*frame->cells);
+  show_status(show);
+}
+
+void TerminalPlayer::show_status(const LiveShow& show) {
+  if (!session_ || output_broken_) return;
+  const std::string status = show.status_line();
+  if (status == status_) return;
+  status_ = status;
+  write_all(canvas_.status_line(status));
 }
 
 std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
@@ -591,6 +565,7 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
       {"\r", {TerminalMove::pause_or_resume}},
       {"\n", {TerminalMove::pause_or_resume}},
       {"\x13", {TerminalMove::pause_or_resume}},
+      {"\x03", {TerminalMove::stop}},
   };
   std::vector<TerminalMove> moves;
   while (!bytes.empty()) {
@@ -616,121 +591,40 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
   return moves;
 }
 
-void TerminalPlayer::show_status() {
-  if (!session_ || output_broken_) return;
-  write_all(canvas_.status_line(paused_line_text({position(), refused_})));
-}
-
-void TerminalPlayer::step_on(int32_t target) {
-  moved_ = true;
-  while (position() < target) {
-    if (std::optional<Shown> next = delayed_.take_oldest()) {
-      shown_pass_ = next->pass;
-      shown_ = std::move(next->cells);
-      continue;
-    }
-    if (machine_->run_to_next_frame() != Machine::StepEnd::reached) break;
-  }
-}
-
-void TerminalPlayer::seek(int32_t pass) {
-  moved_ = true;
-  sought_ = true;
-  sound_.detach();
-  machine_->detach(*this);
-  delayed_.clear();
-  Machine& machine = seeker_->fresh_machine();
-  replay_unheard(machine, pass);
-  watch(machine);
-  machine.run_to_next_frame();
-  shown_pass_ = pass - 1;
-  if (std::optional<Shown> next = delayed_.take_oldest()) {
-    shown_pass_ = std::max(next->pass, shown_pass_);
-    shown_ = std::move(next->cells);
-  }
-}
-
-void TerminalPlayer::make_move(const TerminalMove& move) {
-  const int32_t here = position();
-  int32_t target = here + move.passes;
-  if (move.kind == TerminalMove::to_first) target = 0;
-  if (move.kind == TerminalMove::to_last) target = show_length_.last_pass;
-  target = std::clamp(target, 0, show_length_.last_pass);
-  switch (way_to(here, target, move.kind == TerminalMove::by, seeker_, refused_)) {
-    case MoveWay::run_on:
-      step_on(target);
+void TerminalPlayer::apply(LiveShow& show, const TerminalMove& move) {
+  switch (move.kind) {
+    case TerminalMove::pause_or_resume:
+      show.apply({Move::pause_or_resume});
       break;
-    case MoveWay::fresh_machine:
-      seek(target);
+    case TerminalMove::by:
+      show.apply({Move::step, move.passes});
       break;
-    case MoveWay::stay:
-    case MoveWay::refused:
+    case TerminalMove::to_first:
+      show.apply({Move::go_to, 0});
+      break;
+    case TerminalMove::to_last:
+      show.apply({Move::go_to, show.show().last_pass});
+      break;
+    case TerminalMove::stop:
+      StopSignals::request();
       break;
   }
 }
 
-bool TerminalPlayer::hold() {
-  if (pending_.empty() || pending_.front() != terminal_pause_key) return false;
-  // What came after the pause key is the host's.
-  std::string host_keys = pending_.substr(1);
-  pending_.clear();
-  sound_.pause();
-  bool paused = true;
-  show_status();
-  while (paused && !StopSignals::requested() && !output_broken_) {
-    bool changed = false;
-    for (const TerminalMove& move : terminal_moves(host_keys)) {
-      if (move.kind == TerminalMove::pause_or_resume) {
-        paused = false;
-        break;
-      }
-      make_move(move);
-      changed = true;
-    }
-    host_keys.clear();
-    if (!paused) break;
-    // Stopped by job control while paused: the terminal is taken back and drawn anew.
-    if (ContinueSignal::take()) {
-      resume();
-      changed = true;
-    }
-    // Drawn again only when something changed (a move, a new size): the paused line after
-    // the screen, which a whole redraw clears.
-    if (changed || terminal_resized != 0) {
-      if (shown_) draw(*shown_);
-      show_status();
-    }
-    usleep(20000);
-    read_keys();
-    host_keys.swap(pending_);
-  }
-  refused_.clear();
-  if (sought_ && sound_.playing()) {
-    machine_->detach(*this);
-    SpeakerSynth synth;
-    Machine& machine = seeker_->fresh_machine_heard_at(*machine_, synth);
-    const int32_t shown = pass_;
-    watch(machine);
-    pass_ = shown;
-    sound_.attach(machine, synth);
-  }
-  sound_.resume(machine_->pit_clock(), moved_);
-  moved_ = false;
-  sought_ = false;
-  if (session_ && !output_broken_) write_all(canvas_.status_line({}));
-  if (shown_) draw(*shown_);
-  return true;
-}
-
-void TerminalPlayer::resume() {
+void TerminalPlayer::resume(LiveShow& show) {
   if (!session_) return;
   session_->take_back();
-  // The screen was the shell's meanwhile, and its size may have changed: the next frame is
-  // drawn whole.
+  // The screen was the shell's meanwhile, and its size may have changed: the screen is drawn
+  // whole, then the status line.
   int columns = 0;
   int rows = 0;
   session_->size(columns, rows);
   canvas_.resize(columns, rows);
+  status_.clear();
+  if (const ShownFrame* frame = show.shown(); frame != nullptr && frame->cells) {
+    draw_cells(*frame->cells);
+  }
+  show_status(show);
 }
 
 void TerminalPlayer::read_keys() {
@@ -738,28 +632,55 @@ void TerminalPlayer::read_keys() {
   char buffer[256];
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n <= 0) return;
-  pending_.append(buffer, static_cast<size_t>(n));
-}
-
-void TerminalPlayer::take_input(Machine& machine) {
-  read_keys();
-  // The pause key and what follows it are the host's (hold()); what came before is typed.
-  const size_t pause_at = pending_.find(terminal_pause_key);
-  for (const uint8_t key : dos_keys_for_terminal(std::string_view(pending_).substr(0, pause_at))) {
-    machine.push_key(key);
+  std::string_view typed(buffer, static_cast<size_t>(n));
+  // Ctrl+Z stops the process as it would any terminal program (the terminal put back while it
+  // stands still); what was typed around it goes on as typed.
+  for (size_t at = typed.find(terminal_suspend_key); at != std::string_view::npos;
+       at = typed.find(terminal_suspend_key)) {
+    pending_.append(typed.substr(0, at));
+    typed.remove_prefix(at + 1);
+    raise(SIGTSTP);
   }
-  pending_.erase(0, pause_at);
+  pending_.append(typed);
 }
 
-void TerminalPlayer::wait_for_input(Machine& machine) {
+void TerminalPlayer::take_input(LiveShow& show) {
+  read_keys();
+  if (show.state().mode == LiveMode::playing) {
+    // The pause key and what follows it are the host's; what came before is typed.
+    const size_t pause_at = pending_.find(terminal_pause_key);
+    const DosKeys typed = dos_keys_for_terminal(std::string_view(pending_).substr(0, pause_at));
+    show.type(typed);
+    pending_.erase(0, pause_at);
+  }
+  if (pending_.empty()) return;
+  const LiveState before = show.state();
+  for (const TerminalMove& move : terminal_moves(pending_)) {
+    apply(show, move);
+    // Back to play: the rest was typed for the paused show, and is dropped.
+    if (show.state().mode == LiveMode::playing) break;
+  }
+  pending_.clear();
+  if (show.state() == before) return;
+  if (const ShownFrame* frame = show.shown(); frame != nullptr && frame->cells) {
+    draw_cells(*frame->cells);
+  }
+  show_status(show);
+}
+
+void TerminalPlayer::wait_for_input(LiveShow& show) {
   if (output_broken_) {
-    machine.end_input();
+    show.machine().end_input();
     return;
   }
-  take_input(machine);
-  if (machine.keys_waiting() == 0) usleep(10000);
-}
-
-void TerminalPlayer::on_console_output(std::string_view text) {
-  program_text_ += text;
+  const bool paused = show.state().mode == LiveMode::paused;
+  take_input(show);
+  if (paused || show.machine().keys_waiting() == 0) usleep(paused ? 20000 : 10000);
+  // A new size while paused: the screen drawn again.
+  if (paused && terminal_resized != 0) {
+    if (const ShownFrame* frame = show.shown(); frame != nullptr && frame->cells) {
+      draw_cells(*frame->cells);
+    }
+    show_status(show);
+  }
 }

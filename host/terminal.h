@@ -21,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_out.h"
+#include "host/cp437_text.h"
 #include "host/live_options.h"
 #include "host/overlay.h"
 #include "host/run_loop.h"
-#include "host/seeker.h"
+#include "live/live_show.h"
+#include "live/seeker.h"
 #include "host/stop_signals.h"
 #include "platform/machine.h"
 
@@ -34,10 +35,6 @@ enum class ColourMode { truecolor, xterm256, ansi16 };
 // From the environment's COLORTERM and TERM: truecolor for "truecolor" or "24bit", 256 colours
 // for a TERM naming them, else the 16 ANSI colours.
 ColourMode colour_mode_for(const char* colorterm, const char* term);
-
-// The Unicode character a glyph is shown as (the font's own table; 00h and FFh, blank glyphs,
-// as a space), in UTF-8.
-std::string glyph_utf8(uint8_t character);
 
 // The nearest of xterm's 256 colours (its 6x6x6 cube and 24 greys) to an RGB colour.
 int nearest_xterm256(Rgb colour);
@@ -130,20 +127,25 @@ class TerminalSession {
 // What a key typed at a paused terminal asks for: the window's keys as the terminal sends them
 // (the arrows with or without Shift, . and , Home and End, Space and Enter). The Pause key has
 // no byte in most terminals: Ctrl+S, which stops a terminal's output, pauses and resumes.
+// Ctrl+C stops the show, paused or not.
 struct TerminalMove {
-  enum Kind : uint8_t { pause_or_resume, by, to_first, to_last };
+  enum Kind : uint8_t { pause_or_resume, by, to_first, to_last, stop };
   Kind kind;
   int32_t passes = 0;  // for by: how many (back when negative)
   bool operator==(const TerminalMove&) const = default;
 };
-inline constexpr char terminal_pause_key = 0x13;  // Ctrl+S
+inline constexpr char terminal_pause_key = 0x13;    // Ctrl+S
+inline constexpr char terminal_suspend_key = 0x1A;  // Ctrl+Z: suspends, as in any terminal program
 std::vector<TerminalMove> terminal_moves(std::string_view bytes);
 
-class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
+class TerminalPlayer : public LiveFrontEnd {
  public:
-  // Needs a terminal on standard output (and, for keys, on standard input).
-  static std::unique_ptr<TerminalPlayer> open(const LiveOptions& options, std::string& error);
-  ~TerminalPlayer();
+  // Needs a terminal on standard output (and, for keys, on standard input). The sound goes to
+  // `sound` (none: silent).
+  static std::unique_ptr<TerminalPlayer> open(const LiveOptions& options,
+                                              std::unique_ptr<SoundOut> sound,
+                                              std::string& error);
+  ~TerminalPlayer() override;
   TerminalPlayer(const TerminalPlayer&) = delete;
   TerminalPlayer& operator=(const TerminalPlayer&) = delete;
 
@@ -153,46 +155,25 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
             Seeker* seeker = nullptr);
 
-  void on_frame(const RetraceFrame& frame) override;
-  void on_status_check(Machine& machine) override { pass_ = machine.pass(); }
-  bool hold() override;
-  void on_console_output(std::string_view text) override;
-  void present(MachineTime due, std::chrono::nanoseconds lag) override;
-  void take_input(Machine& machine) override;
-  void wait_for_input(Machine& machine) override;
-  void resume() override;
-  Machine& machine() override { return *machine_; }
+  void draw(LiveShow& show, bool late) override;
+  void take_input(LiveShow& show) override;
+  void wait_for_input(LiveShow& show) override;
+  void resume(LiveShow& show) override;
 
  private:
-  TerminalPlayer(const LiveOptions& options, std::unique_ptr<TerminalSession> session);
+  TerminalPlayer(const LiveOptions& options, std::unique_ptr<SoundOut> sound);
+  // Reads what was typed into pending_; Ctrl+Z suspends the process there and then.
   void read_keys();
-  void draw(const CellView& view);
-  int32_t position() const { return std::max(shown_pass_ + 1, 0); }
-  void show_status();
-  void watch(Machine& machine);
-  void step_on(int32_t target);
-  void seek(int32_t pass);
-  void make_move(const TerminalMove& move);
-  struct Shown {
-    CellView cells;
-    int32_t pass;  // the pass whose drawing the cells show
-  };
+  void draw_cells(const CellView& view);
+  void show_status(const LiveShow& show);
+  void apply(LiveShow& show, const TerminalMove& move);
   bool write_all(const std::string& bytes);
 
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
-  LiveSound sound_;
-  DelayedFrames<Shown> delayed_;
-  std::string pending_;  // bytes typed, not yet given to the machine
-  std::string program_text_;
+  std::unique_ptr<SoundOut> sound_;
+  LiveOptions options_;
+  std::string pending_;  // bytes typed, not yet given to the show
+  std::string status_;   // the status line on the terminal now
   bool output_broken_ = false;
-  Machine* machine_ = nullptr;
-  Seeker* seeker_ = nullptr;
-  ShowLength show_length_;
-  int32_t pass_ = -1;  // the pass whose status check came last
-  int32_t shown_pass_ = -1;
-  std::optional<CellView> shown_;
-  bool moved_ = false;
-  bool sought_ = false;
-  std::string refused_;
 };

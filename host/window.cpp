@@ -12,7 +12,6 @@
 #include "host/overlay.h"
 #include "host/png_writer.h"
 #include "host/quiet_stderr.h"
-#include "host/replay.h"
 
 namespace {
 
@@ -515,13 +514,7 @@ void WindowPresenter::draw_inspection_on_cpu(const Inspection& inspection,
 }
 
 void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) {
-    const Rgb c = frame.palette[i];
-    colours[i] =
-        0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-  }
-  for (size_t i = 0; i < frame.pixels.size(); ++i) argb_[i] = colours[frame.pixels[i] & 0x0F];
+  frame_to_pixels(frame, argb_.data(), PixelLayout{});
   SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
   copy_sharp(frame_texture_, ensure_prescaled(target.w, target.h) ? prescaled_ : nullptr, target);
 }
@@ -640,63 +633,54 @@ std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& er
 
 Window::Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter)
     : presenter_(std::move(presenter)),
-      sound_(options.mute),
-      scenes_(options.scenes),
-      window_shot_(window_shot_from_environment()),
-      show_length_{options.scenes, options.last_pass} {
+      sound_(AudioDevice::open_for_show(options.mute)),
+      options_(options),
+      window_shot_(window_shot_from_environment()) {
   SDL_StartTextInput();
 }
 
 Window::~Window() {
   presenter_.reset();
+  sound_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::watch(Machine& machine) {
-  machine_ = &machine;
-  pass_ = machine.pass();
-  machine.attach(*this, {.pictures = true, .status_checks = true});
-  if (inspector_open_ && !inspector_)
-    inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
-}
-
-void Window::unwatch() {
-  inspector_.reset();
-  sound_.detach();
-  machine_->detach(*this);
-}
-
 void Window::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
-  seeker_ = seeker;
-  shown_pass_ = machine.pass() - 1;
-  watch(machine);
-  sound_.attach(machine, sound_from);
-  play_live(*this, sound_);
-  machine_->detach(*this);
-  // The panel stays with the last picture; the machine is watched no more.
-  inspector_.reset();
-  if (std::optional<Shown> last = delayed_.take_last()) {
-    show(last->frame, last->pass, std::move(last->inspection));
-  }
-  sound_.drain();
+  LiveShow show(machine, sound_from, seeker, sound_.get(),
+                {.show = options_.show, .pictures = true, .key_at = options_.key_at});
+  if (inspector_added_width_ > 0) show.set_inspecting(true);
+  play_live(*this, show);
+  // The last picture stays, with the panel it had.
+  take_shown(show);
+  present_shown(nullptr);
 }
 
-void Window::show(const Frame& frame, int32_t pass,
-                  std::unique_ptr<const InspectorSnapshot> inspection) {
-  shown_ = frame;
-  if (pass >= -1) shown_pass_ = pass;
-  // Frames made before the inspector opened keep the panel it opened with; those made before
-  // it closed show without it.
-  if (!inspector_open_) {
-    shown_inspection_.reset();
-  } else if (inspection) {
-    shown_inspection_ = std::move(inspection);
+void Window::take_shown(const LiveShow& show) {
+  if (const ShownFrame* frame = show.shown()) {
+    shown_ = frame->picture;
+    shown_pass_ = frame->pass;
+    shown_inspection_ = frame->inspection;
   }
+  position_ = show.state().position;
+  paused_ = show.state().mode == LiveMode::paused;
+  const std::string status = show.status_line();
+  // While the show plays, a refused jump is said for as long as the timeline shows.
+  if (!paused_ && status != status_ && !status.empty()) {
+    refusal_until_ms_ = std::max(timeline_until_ms_, SDL_GetTicks64() + 2000);
+  }
+  status_ = status;
   if (shown_inspection_) panel_ = draw_inspector_panel(*shown_inspection_);
-  if (!window_shot_ || window_shot_->pass != pass) {
-    present_shown(nullptr);
-    return;
-  }
+}
+
+void Window::draw(LiveShow& show, bool late) {
+  take_shown(show);
+  const bool shot_now = window_shot_ && window_shot_->pass == shown_pass_;
+  if (late && !shot_now) return;
+  present_shown(nullptr);
+  if (shot_now) save_window_shot();
+}
+
+void Window::save_window_shot() {
   // A shot is the picture alone, without what the host draws over it.
   WindowPresenter::Capture capture;
   present_shown(&capture, false);
@@ -709,29 +693,33 @@ void Window::show(const Frame& frame, int32_t pass,
   window_shot_.reset();
 }
 
+bool Window::timeline_shows() const {
+  return SDL_GetTicks64() < timeline_until_ms_;
+}
+
 void Window::present_shown(WindowPresenter::Capture* capture, bool with_overlay) {
+  if (!shown_) return;
   RgbaImage line;
   RgbaImage timeline;
   WindowPresenter::Overlay overlay;
-  const bool timeline_shows = SDL_GetTicks64() < timeline_until_ms_;
-  if (!paused_ && !timeline_shows) refused_.clear();
-  if (with_overlay && (paused_ || !refused_.empty())) {
-    line = draw_line(paused_ ? paused_line_text({position(), refused_}) : refused_text(refused_));
+  const bool status_shows = paused_ || SDL_GetTicks64() < refusal_until_ms_;
+  if (with_overlay && status_shows && !status_.empty()) {
+    line = draw_line(status_);
     overlay.top_left = &line;
   }
-  if (with_overlay && timeline_shows) {
+  if (with_overlay && timeline_shows()) {
     const PictureRect r = presenter_->picture_shown();
-    timeline = draw_timeline(r.width / overlay_scale(r.height), show_length_, position());
+    timeline = draw_timeline(r.width / overlay_scale(r.height), options_.show, position_);
     overlay.bottom = &timeline;
   }
   const bool overlaid = overlay.top_left != nullptr || overlay.bottom != nullptr;
   if (!shown_inspection_) {
-    presenter_->present(shown_, capture, nullptr, overlaid ? &overlay : nullptr);
+    presenter_->present(*shown_, capture, nullptr, overlaid ? &overlay : nullptr);
     return;
   }
   const WindowPresenter::Inspection inspection{&panel_,
                                                split_marker_line(shown_inspection_->display)};
-  presenter_->present(shown_, capture, &inspection, overlaid ? &overlay : nullptr);
+  presenter_->present(*shown_, capture, &inspection, overlaid ? &overlay : nullptr);
 }
 
 WindowPresenter::Capture Window::capture_window() {
@@ -741,64 +729,36 @@ WindowPresenter::Capture Window::capture_window() {
   return capture;
 }
 
-void Window::on_frame(const RetraceFrame& frame) {
-  // This retrace's frame shows what the pass before the latest status check drew.
-  std::unique_ptr<const InspectorSnapshot> inspection;
-  if (inspector_) inspection = std::make_unique<InspectorSnapshot>(inspector_->snapshot(frame));
-  delayed_.push(frame.time, {*frame.picture, pass_ - 1, std::move(inspection)});
-}
-
-void Window::toggle_inspector(Machine& machine) {
+void Window::toggle_inspector(LiveShow& show) {
   inspector_toggle_asked_ = false;
   const bool fullscreen =
       (SDL_GetWindowFlags(presenter_->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(presenter_->sdl_window(), &width, &height);
-  if (inspector_open_) {
-    inspector_open_ = false;
-    inspector_.reset();
-    shown_inspection_.reset();
+  if (show.inspecting()) {
+    show.set_inspecting(false);
     if (!fullscreen) {
       SDL_SetWindowSize(presenter_->sdl_window(), width - inspector_added_width_, height);
     }
     inspector_added_width_ = 0;
-    present_shown(nullptr);
-    return;
+  } else {
+    show.set_inspecting(true);
+    // The picture keeps its size: the window grows by the panel at the picture's height.
+    const PictureRect picture = picture_rect(width, height);
+    inspector_added_width_ =
+        std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
+    if (!fullscreen) {
+      SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
+    }
   }
-  inspector_open_ = true;
-  inspector_ = std::make_unique<Inspector>(machine, scenes_, pass_);
-  // The picture keeps its size: the window grows by the panel at the picture's height.
-  const PictureRect picture = picture_rect(width, height);
-  inspector_added_width_ =
-      std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
-  if (!fullscreen) {
-    SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
-  }
-  // Until the next frame comes through, what the machine stands at.
-  shown_inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
-  panel_ = draw_inspector_panel(*shown_inspection_);
+  take_shown(show);
   present_shown(nullptr);
 }
 
-void Window::on_status_check(Machine& machine) {
-  (void)machine;
-  pass_ = machine.pass();
-}
-
-void Window::present(MachineTime due, std::chrono::nanoseconds lag) {
-  // The newest frame whose moment is being heard now; older ones are passed over.
-  std::optional<Shown> newest = delayed_.take_due(due);
-  if (!newest) return;
-  // Drawing late would only make it later: a frame already behind is skipped.
-  const bool late = lag > std::chrono::milliseconds(20);
-  if (!late || (window_shot_ && window_shot_->pass == newest->pass)) {
-    show(newest->frame, newest->pass, std::move(newest->inspection));
-  }
-}
-
-void Window::handle_events() {
+void Window::handle_events(LiveShow& show) {
   SDL_Event event;
+  std::vector<uint8_t> typed;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
@@ -813,13 +773,13 @@ void Window::handle_events() {
         break;
       case SDL_MOUSEMOTION:
         timeline_until_ms_ = SDL_GetTicks64() + 2000;
-        mouse(event.motion.x, event.motion.y, (event.motion.state & SDL_BUTTON_LMASK) != 0);
+        mouse(show, event.motion.x, event.motion.y, (event.motion.state & SDL_BUTTON_LMASK) != 0);
         break;
       case SDL_MOUSEBUTTONDOWN:
         timeline_until_ms_ = SDL_GetTicks64() + 2000;
         if (event.button.button == SDL_BUTTON_LEFT) {
           dragging_ = on_timeline(event.button.x, event.button.y);
-          mouse(event.button.x, event.button.y, true);
+          mouse(show, event.button.x, event.button.y, true);
         }
         break;
       case SDL_MOUSEBUTTONUP:
@@ -828,13 +788,7 @@ void Window::handle_events() {
       case SDL_KEYDOWN: {
         if (event.key.keysym.sym == SDLK_PAUSE) {
           // As on the PC: Pause halts, and while halted it resumes.
-          if (event.key.repeat == 0) {
-            if (paused_) {
-              moves_.push_back({Move::resume, 0});
-            } else {
-              pause_asked_ = true;
-            }
-          }
+          if (event.key.repeat == 0) show.apply({Move::pause_or_resume});
           suppress_text_ = true;
           break;
         }
@@ -848,8 +802,8 @@ void Window::handle_events() {
           suppress_text_ = true;
           break;
         }
-        if (paused_) {
-          key_while_paused(event.key.keysym.sym, event.key.keysym.mod);
+        if (show.state().mode == LiveMode::paused) {
+          key_while_paused(show, event.key.keysym.sym, event.key.keysym.mod);
           suppress_text_ = true;
           break;
         }
@@ -857,47 +811,55 @@ void Window::handle_events() {
             dos_keys_for_key(key_press_for(event.key.keysym.sym, event.key.keysym.mod));
         // A key that gave its character here gives no text input as well.
         suppress_text_ = !keys.empty();
-        pending_keys_.insert(pending_keys_.end(), keys.begin(), keys.end());
+        typed.insert(typed.end(), keys.begin(), keys.end());
         break;
       }
       case SDL_TEXTINPUT: {
-        if (suppress_text_ || paused_) {
+        if (suppress_text_ || show.state().mode == LiveMode::paused) {
           suppress_text_ = false;
           break;
         }
         const DosKeys keys = dos_keys_for_text(event.text.text);
-        pending_keys_.insert(pending_keys_.end(), keys.begin(), keys.end());
+        typed.insert(typed.end(), keys.begin(), keys.end());
         break;
       }
       default:
         break;
     }
   }
+  show.type(typed);
+  // A drag asks for one move at a time: the latest place.
+  if (timeline_pass_) show.apply({Move::go_to, *timeline_pass_});
+  timeline_pass_.reset();
+  if (inspector_toggle_asked_) toggle_inspector(show);
 }
 
-void Window::key_while_paused(int32_t sdl_key, uint16_t sdl_modifiers) {
-  const bool shift = (sdl_modifiers & KMOD_SHIFT) != 0;
-  // One second of the show with Shift: 70 passes.
-  const int32_t stride = shift ? 70 : 1;
+void Window::key_while_paused(LiveShow& show, int32_t sdl_key, uint16_t sdl_modifiers) {
+  // One second of the show with Shift.
+  const int32_t stride = (sdl_modifiers & KMOD_SHIFT) != 0 ? passes_per_second : 1;
   switch (sdl_key) {
     case SDLK_RIGHT:
     case SDLK_PERIOD:
-      moves_.push_back({Move::by, stride});
+      show.apply({Move::step, stride});
       break;
     case SDLK_LEFT:
     case SDLK_COMMA:
-      moves_.push_back({Move::by, -stride});
+      show.apply({Move::step, -stride});
       break;
     case SDLK_HOME:
-      moves_.push_back({Move::to, 0});
+      show.apply({Move::go_to, 0});
       break;
     case SDLK_END:
-      moves_.push_back({Move::to, show_length_.last_pass});
+      show.apply({Move::go_to, show.show().last_pass});
       break;
     case SDLK_SPACE:
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      moves_.push_back({Move::resume, 0});
+      show.apply({Move::resume});
+      break;
+    case SDLK_c:
+      // Ctrl+C stops the show, paused or not, as in a terminal.
+      if ((sdl_modifiers & KMOD_CTRL) != 0) StopSignals::request();
       break;
     default:
       break;  // the host's while paused: the program never sees it
@@ -905,136 +867,30 @@ void Window::key_while_paused(int32_t sdl_key, uint16_t sdl_modifiers) {
 }
 
 bool Window::on_timeline(int x, int y) const {
-  if (SDL_GetTicks64() >= timeline_until_ms_ && !dragging_) return false;
+  if (!timeline_shows() && !dragging_) return false;
   const PictureRect r = presenter_->picture_shown();
   const int top = r.y + r.height - timeline_height * overlay_scale(r.height);
   return x >= r.x && x < r.x + r.width && y >= top && y < r.y + r.height;
 }
 
-void Window::mouse(int x, int y, bool pressed) {
+void Window::mouse(LiveShow& show, int x, int y, bool pressed) {
   if (!pressed || !dragging_ || !on_timeline(x, y)) return;
   const PictureRect r = presenter_->picture_shown();
   const int scale = overlay_scale(r.height);
-  const int32_t pass = timeline_pass_at((x - r.x) / scale, r.width / scale, show_length_);
-  // A drag asks for one seek at a time: the latest place.
-  if (!moves_.empty() && moves_.back().kind == Move::to) moves_.pop_back();
-  moves_.push_back({Move::to, pass});
+  timeline_pass_ = timeline_pass_at((x - r.x) / scale, r.width / scale, show.show());
 }
 
-void Window::step_on(int32_t target) {
-  moved_ = true;
-  while (position() < target) {
-    if (std::optional<Shown> next = delayed_.take_oldest()) {
-      show(next->frame, next->pass, std::move(next->inspection));
-      continue;
-    }
-    if (machine_->run_to_next_frame() != Machine::StepEnd::reached) break;
-  }
+void Window::take_input(LiveShow& show) {
+  const uint64_t breaks = show.time_breaks();
+  const LiveState before = show.state();
+  handle_events(show);
+  // A move or a pause shows its picture and line at once.
+  if (show.time_breaks() != breaks || show.state() != before) draw(show, false);
 }
 
-void Window::seek(int32_t pass) {
-  moved_ = true;
-  sought_ = true;
-  unwatch();
-  delayed_.clear();
-  Machine& machine = seeker_->fresh_machine();
-  // An open inspector watches the replay's last two passes, so that its strip has the last
-  // whole frame at once.
-  if (inspector_open_) {
-    replay_unheard(machine, pass - 2);
-    inspector_ = std::make_unique<Inspector>(machine, scenes_, machine.pass());
-  }
-  replay_unheard(machine, pass);
-  watch(machine);
-  machine.run_to_next_frame();
-  // Where the show now stands, even for a frame made before the first status check.
-  shown_pass_ = pass - 1;
-  if (std::optional<Shown> next = delayed_.take_oldest()) {
-    show(next->frame, next->pass, std::move(next->inspection));
-  }
-}
-
-void Window::make_move(const Move& move) {
-  const int32_t here = position();
-  const int32_t target = std::clamp(move.kind == Move::by ? here + move.passes : move.passes, 0,
-                                    show_length_.last_pass);
-  // Forward a few passes: the machine runs on (frames it made already are shown first). Back,
-  // or a jump: a fresh machine, unless this run's outputs must stay one continuous run.
-  switch (way_to(here, target, move.kind == Move::by, seeker_, refused_)) {
-    case MoveWay::run_on:
-      step_on(target);
-      break;
-    case MoveWay::fresh_machine:
-      seek(target);
-      break;
-    case MoveWay::stay:
-    case MoveWay::refused:
-      break;
-  }
-}
-
-void Window::play_on(bool keep_refusal) {
-  paused_ = false;
-  if (!keep_refusal) refused_.clear();
-  if (sought_ && sound_.playing()) {
-    // The same moment again, with the speaker heard: the sound goes on as a whole run's would.
-    unwatch();
-    SpeakerSynth synth;
-    Machine& machine = seeker_->fresh_machine_heard_at(*machine_, synth);
-    const int32_t shown = pass_;
-    watch(machine);
-    pass_ = shown;
-    sound_.attach(machine, synth);
-  }
-  sound_.resume(machine_->pit_clock(), moved_);
-  moved_ = false;
-  sought_ = false;
-  present_shown(nullptr);
-}
-
-bool Window::hold() {
-  if (!pause_asked_) {
-    // A click on the timeline while the show plays: it goes on from there.
-    if (moves_.empty()) return false;
-    sound_.pause();
-    for (const Move& move : moves_) make_move(move);
-    moves_.clear();
-    // A refused jump is said while the timeline shows.
-    play_on(true);
-    return true;
-  }
-  pause_asked_ = false;
-  paused_ = true;
-  moves_.clear();
-  sound_.pause();
-  present_shown(nullptr);
-  while (paused_ && !StopSignals::requested()) {
-    SDL_WaitEventTimeout(nullptr, 50);
-    handle_events();
-    if (inspector_toggle_asked_) toggle_inspector(*machine_);
-    std::vector<Move> moves;
-    moves.swap(moves_);
-    for (const Move& move : moves) {
-      if (move.kind == Move::resume) {
-        paused_ = false;
-        break;
-      }
-      make_move(move);
-    }
-    present_shown(nullptr);
-  }
-  play_on();
-  return true;
-}
-
-void Window::take_input(Machine& machine) {
-  handle_events();
-  if (inspector_toggle_asked_) toggle_inspector(machine);
-  for (const uint8_t key : pending_keys_) machine.push_key(key);
-  pending_keys_.clear();
-}
-
-void Window::wait_for_input(Machine& machine) {
-  SDL_WaitEventTimeout(nullptr, 20);
-  take_input(machine);
+void Window::wait_for_input(LiveShow& show) {
+  SDL_WaitEventTimeout(nullptr, show.state().mode == LiveMode::paused ? 50 : 20);
+  take_input(show);
+  // The timeline and the refusal come and go with time while nothing else moves.
+  if (show.state().mode == LiveMode::paused) present_shown(nullptr);
 }

@@ -23,7 +23,8 @@
 #include "host/live_options.h"
 #include "host/overlay.h"
 #include "host/run_loop.h"
-#include "host/seeker.h"
+#include "live/live_show.h"
+#include "live/seeker.h"
 #include "host/sharp_scaler.h"
 #include "host/show_script.h"
 #include "host/stop_signals.h"
@@ -148,14 +149,14 @@ class WindowPresenter {
 // A key as SDL reports it (its key code and SDL_Keymod bits), in the key map's terms.
 KeyPress key_press_for(int32_t sdl_key, uint16_t sdl_modifiers);
 
-class Window : public MachineObserver, public LiveFrontEnd {
+class Window : public LiveFrontEnd {
  public:
   // Opens the window (and the audio device unless muted). Nothing when there is no display;
   // `error` says why.
   static std::unique_ptr<Window> open(const LiveOptions& options, std::string& error);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
-  ~Window();
+  ~Window() override;
 
   // Plays the show on `machine` to its end: the pictures, the sound, the keys; then shows the
   // last picture and lets the sound play out. The sound's synthesiser goes on from `sound_from`.
@@ -168,75 +169,43 @@ class Window : public MachineObserver, public LiveFrontEnd {
   // What the inspector shows now; null while it is closed.
   const InspectorSnapshot* inspection() const { return shown_inspection_.get(); }
 
-  void on_frame(const RetraceFrame& frame) override;
-  void on_status_check(Machine& machine) override;
-  void present(MachineTime due, std::chrono::nanoseconds lag) override;
-  void take_input(Machine& machine) override;
-  void wait_for_input(Machine& machine) override;
-  Machine& machine() override { return *machine_; }
-  bool hold() override;
+  void draw(LiveShow& show, bool late) override;
+  void take_input(LiveShow& show) override;
+  void wait_for_input(LiveShow& show) override;
 
  private:
-  // What the host's keys and the timeline ask for.
-  struct Move {
-    enum Kind : uint8_t { by, to, resume } kind;
-    int32_t passes;  // by: how many (back when negative); to: the pass
-  };
   Window(const LiveOptions& options, std::unique_ptr<WindowPresenter> presenter);
-  void handle_events();
-  void show(const Frame& frame, int32_t pass,
-            std::unique_ptr<const InspectorSnapshot> inspection = nullptr);
-  // With the paused line and the timeline over the picture when they show (not in shots).
+  void handle_events(LiveShow& show);
+  // The frame the show shows, with the paused line and the timeline over it when they show
+  // (not in shots).
   void present_shown(WindowPresenter::Capture* capture, bool with_overlay = true);
   // F12: the inspector opens beside the picture (the window grows by the panel) or closes.
-  void toggle_inspector(Machine& machine);
-  void key_while_paused(int32_t sdl_key, uint16_t sdl_modifiers);
-  void mouse(int x, int y, bool pressed);
+  void toggle_inspector(LiveShow& show);
+  void key_while_paused(LiveShow& show, int32_t sdl_key, uint16_t sdl_modifiers);
+  void mouse(LiveShow& show, int x, int y, bool pressed);
   bool on_timeline(int x, int y) const;
-  // Where the show stands: the pass whose status check comes next after the picture shown.
-  int32_t position() const { return std::max(shown_pass_ + 1, 0); }
-  void make_move(const Move& move);
-  void step_on(int32_t target);
-  // A fresh machine at the status check that begins `pass`, replayed unseen and unheard, and
-  // the picture after pass - 1 shown.
-  void seek(int32_t pass);
-  void watch(Machine& machine);
-  void unwatch();
-  // Play goes on: after a seek the sound's state is made by one more replay, with the speaker.
-  void play_on(bool keep_refusal = false);
-
-  struct Shown {
-    Frame frame;
-    int32_t pass;                                         // the pass whose drawing the frame shows
-    std::unique_ptr<const InspectorSnapshot> inspection;  // while the inspector is open
-  };
+  bool timeline_shows() const;
+  // Takes what the show shows now: its frame, the inspector's snapshot, the status line.
+  void take_shown(const LiveShow& show);
+  void save_window_shot();
 
   std::unique_ptr<WindowPresenter> presenter_;
-  LiveSound sound_;
-  DelayedFrames<Shown> delayed_;
-  Frame shown_;  // the frame in the window now
-  std::vector<uint8_t> pending_keys_;
+  std::unique_ptr<AudioDevice> sound_;
+  LiveOptions options_;
+  std::shared_ptr<const Frame> shown_;  // the frame in the window now
+  int32_t shown_pass_ = -1;
+  int32_t position_ = 0;
+  bool paused_ = false;
+  std::string status_;  // the live show's status line
   bool suppress_text_ = false;
-  int32_t pass_ = -1;  // the pass whose status check came last
-  std::vector<InspectorScene> scenes_;
-  bool inspector_open_ = false;
-  std::unique_ptr<Inspector> inspector_;  // while open and the show runs
   bool inspector_toggle_asked_ = false;
   int inspector_added_width_ = 0;  // what opening it added to the window's width
-  std::unique_ptr<const InspectorSnapshot> shown_inspection_;
+  std::shared_ptr<const InspectorSnapshot> shown_inspection_;
   RgbaImage panel_;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
-  Machine* machine_ = nullptr;
-  Seeker* seeker_ = nullptr;
-  ShowLength show_length_;
-  int32_t shown_pass_ = -1;
-  bool pause_asked_ = false;
-  bool paused_ = false;
-  bool moved_ = false;   // stepped or sought since the pause
-  bool sought_ = false;  // on a machine replayed unheard since the pause
-  std::string refused_;
-  std::vector<Move> moves_;
   uint64_t timeline_until_ms_ = 0;  // the timeline shows until then (SDL's ticks)
+  uint64_t refusal_until_ms_ = 0;   // a refusal while playing shows until then
+  std::optional<int32_t> timeline_pass_;  // where a click or a drag on the timeline asks to go
   bool dragging_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/bios.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "platform/mode3.h"
 #include "platform/registers.h"
@@ -85,7 +87,64 @@ void set_cursor_shape(Machine& m, uint8_t ch, uint8_t cl) {
   out(m, Port::crtc_data, cl & 0x1F);
 }
 
+// Function 02h on page 0: the position in the BIOS data area, and the adapter's cursor there.
+void set_cursor_position(Machine& m, uint8_t row, uint8_t column) {
+  write_word(m, bda_cursor_position, static_cast<uint16_t>(row << 8 | column));
+  const uint16_t cell = static_cast<uint16_t>(row * read_word(m, bda_columns) + column);
+  out(m, Port::crtc_address, Crtc::cursor_location_high);
+  out(m, Port::crtc_data, static_cast<uint8_t>(cell >> 8));
+  out(m, Port::crtc_address, Crtc::cursor_location_low);
+  out(m, Port::crtc_data, static_cast<uint8_t>(cell));
+}
+
+// Page 0 one row up, the bottom row blank.
+void scroll_up(Machine& m, int columns, int rows) {
+  const uint32_t page = 0xB8000;
+  const uint32_t row_bytes = 2u * static_cast<uint32_t>(columns);
+  for (uint32_t at = 0; at < row_bytes * static_cast<uint32_t>(rows - 1); ++at) {
+    m.bus_write(page + at, m.bus_read(page + row_bytes + at));
+  }
+  const uint32_t bottom = page + row_bytes * static_cast<uint32_t>(rows - 1);
+  for (uint32_t column = 0; column < static_cast<uint32_t>(columns); ++column) {
+    m.bus_write(bottom + 2 * column, ' ');
+    m.bus_write(bottom + 2 * column + 1, 0x07);
+  }
+}
+
 }  // namespace
+
+void bios_teletype(Machine& m, uint8_t character) {
+  const int columns = read_word(m, bda_columns);
+  const int rows = m.bus_read(bda_rows) + 1;
+  const uint16_t position = read_word(m, bda_cursor_position);
+  int row = std::min(position >> 8, rows - 1);
+  int column = std::min(position & 0xFF, columns - 1);
+  switch (character) {
+    case '\r':
+      column = 0;
+      break;
+    case '\n':
+      ++row;
+      break;
+    case '\b':
+      if (column > 0) --column;
+      break;
+    case '\a':
+      return;
+    default:
+      m.bus_write(0xB8000 + 2u * static_cast<uint32_t>(row * columns + column), character);
+      if (++column == columns) {
+        column = 0;
+        ++row;
+      }
+      break;
+  }
+  if (row == rows) {
+    scroll_up(m, columns, rows);
+    row = rows - 1;
+  }
+  set_cursor_position(m, static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+}
 
 void bios_video_service(Machine& m, BiosRegisters& r) {
   switch (r.ah) {
@@ -106,6 +165,9 @@ void bios_video_service(Machine& m, BiosRegisters& r) {
       r.dl = static_cast<uint8_t>(position);
       break;
     }
+    case 0x0E:
+      bios_teletype(m, r.al);
+      break;
     default:
       break;
   }

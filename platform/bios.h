@@ -11,9 +11,16 @@ class Machine;
 void bios_power_on(Machine& machine);
 
 // INT 10h. Functions: 00h set mode (mode 3, and mode 2 as its monochrome twin, are the modes
-// modelled; any other is ignored), 01h cursor shape, 03h cursor position and shape. Others
-// change nothing.
+// modelled; any other is ignored), 01h cursor shape, 03h cursor position and shape, 0Eh
+// teletype output. Others change nothing.
 void bios_video_service(Machine& machine, BiosRegisters& registers);
+
+// INT 10h function 0Eh on page 0: the character at the cursor the BIOS keeps (its attribute
+// stays the cell's), the cursor one on; CR goes to the row's start, LF a row down, BS a column
+// back, BEL sounds nothing here; past the last column the text wraps, and below the last row
+// the page scrolls up a row, the new row blank in light grey on black. The adapter's cursor
+// (CRTC 0Eh/0Fh) follows, as it does for function 02h.
+void bios_teletype(Machine& machine, uint8_t character);
 
 // The BIOS's INT 8: counts the time of day at 0040:006Ch (wrapping after 24 hours into the flag
 // at 0040:0070h) and sends its end of interrupt.

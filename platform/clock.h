@@ -21,6 +21,9 @@ inline constexpr uint32_t dots_per_line = 900;
 inline constexpr uint32_t lines_per_frame = 449;
 inline constexpr MachineTime units_per_line = dots_per_line * units_per_dot;
 inline constexpr MachineTime units_per_frame = lines_per_frame * units_per_line;
+// 28322000 / 404100 frames a second, about 70.086.
+inline constexpr double frame_rate_hz =
+    static_cast<double>(units_per_second) / static_cast<double>(units_per_frame);
 inline constexpr uint32_t active_dots = 720;
 inline constexpr uint32_t active_lines = 400;
 inline constexpr uint32_t retrace_first_line = 412;  // vertical retrace: lines 412 and 413

@@ -43,3 +43,6 @@ class Dos {
 };
 
 inline constexpr uint8_t end_of_input_character = 0x1A;
+
+// What COMMAND.COM shows when a program has returned to it: a line break, then its prompt.
+inline constexpr char command_prompt[] = "\nC:\\>";

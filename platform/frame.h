@@ -19,6 +19,35 @@ struct Frame {
   bool operator==(const Frame&) const = default;
 };
 
+// Where a colour's red, green and blue bytes go in a 32-bit pixel, and the bits that make it
+// opaque: 0xAARRGGBB by default (SDL's ARGB8888, ffmpeg's palette words).
+struct PixelLayout {
+  int red_shift = 16;
+  int green_shift = 8;
+  int blue_shift = 0;
+  uint32_t opaque = 0xFF000000u;
+  bool operator==(const PixelLayout&) const = default;
+};
+// RGBA bytes in memory on a little-endian machine (a canvas's ImageData).
+inline constexpr PixelLayout rgba_bytes_layout{0, 8, 16, 0xFF000000u};
+
+// The frame's 16 colours as 32-bit pixels.
+inline std::array<uint32_t, 16> packed_palette(const Frame& frame, const PixelLayout& layout) {
+  std::array<uint32_t, 16> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const Rgb c = frame.palette[i];
+    colours[i] = layout.opaque | uint32_t{c.r} << layout.red_shift |
+                 uint32_t{c.g} << layout.green_shift | uint32_t{c.b} << layout.blue_shift;
+  }
+  return colours;
+}
+
+// The frame's dots as 32-bit pixels, row-major, into `out` (frame_width * frame_height).
+inline void frame_to_pixels(const Frame& frame, uint32_t* out, const PixelLayout& layout) {
+  const std::array<uint32_t, 16> colours = packed_palette(frame, layout);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) out[i] = colours[frame.pixels[i] & 0x0F];
+}
+
 // The frame's dots as RGB bytes, row-major, into `rgb` (frame_width * frame_height * 3 bytes).
 inline void frame_to_rgb(const Frame& frame, uint8_t* rgb) {
   for (size_t i = 0; i < frame.pixels.size(); ++i) {

@@ -43,6 +43,7 @@ void Machine::load_program(std::function<int()> program) {
 void Machine::program_main(void* machine) {
   Machine& m = *static_cast<Machine*>(machine);
   m.exit_code_ = m.program_();
+  if (m.console_on_screen_) m.write_on_screen(command_prompt);
   m.program_ended_ = true;
 }
 
@@ -188,7 +189,8 @@ void Machine::retrace() {
   // Every speaker edge up to now has been told before the frame, so that sound rendered up to
   // the frame's moment is complete.
   if (speaker_.listened()) speaker_.catch_up(now_);
-  const RetraceFrame frame{retraces_++, at, frame_state_, vga_.text_memory(), picture};
+  const RetraceFrame frame{retraces_++, at,         pass() - 1,
+                           frame_state_, vga_.text_memory(), picture};
   for (MachineObserver* o : frame_observers_) o->on_frame(frame);
   if (stop_at_frame_) stop_requested_ = true;
 }
@@ -434,6 +436,17 @@ void Machine::dos_write(const char* text) {
   now_ += service_call_units;
   // The host's line ending is a line feed, so the text goes out as it is.
   for (MachineObserver* o : console_observers_) o->on_console_output(text);
+  if (console_on_screen_) write_on_screen(text);
+}
+
+void Machine::write_on_screen(const char* text) {
+  const AccessSource caller = source_;
+  source_ = AccessSource::bios;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\n') bios_teletype(*this, '\r');
+    bios_teletype(*this, static_cast<uint8_t>(*c));
+  }
+  source_ = caller;
 }
 
 InterruptVector Machine::dos_get_vector(uint8_t number) {

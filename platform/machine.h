@@ -81,6 +81,13 @@ class Machine {
   // No more keys will come: a read of an empty buffer gives ^Z.
   void end_input() { dos_.end_input(); }
 
+  // --- the console on the screen ---
+  // DOS's standard output shown on the text screen too, as DOS shows it on a PC: each character
+  // through the BIOS's teletype at the cursor it keeps, a line break as CR LF; and when the
+  // program has returned, COMMAND.COM's prompt after it. For a host whose screen is the only
+  // console (the web page); the console observers are told the text either way.
+  void show_console_on_screen() { console_on_screen_ = true; }
+
   // --- observers ---
   // Until detached; an observer is attached once, and never detached while it is being told.
   void attach(MachineObserver& observer, Subscription subscription);
@@ -159,6 +166,7 @@ class Machine {
   void write_port(uint16_t port, uint8_t value);
   uint8_t read_port(uint16_t port);
   void listen_to_speaker(bool listen);
+  void write_on_screen(const char* text);
   void pass_through_status_reads(uint8_t mask);
 
   MachineTime now_ = 0;
@@ -201,4 +209,5 @@ class Machine {
   bool waiting_for_key_ = false;
   bool program_ended_ = false;
   int exit_code_ = 0;
+  bool console_on_screen_ = false;
 };

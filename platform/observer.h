@@ -34,6 +34,10 @@ struct PortAccess {
 struct RetraceFrame {
   uint64_t number;   // retraces since power-on, from 0
   MachineTime time;  // the start of the retrace
+  // The pass whose drawing the frame shows: the one before the latest console status check
+  // (each pass begins with one, and its tick runs after the retrace it waits for); -1 for the
+  // frames of the pass before the first check, -2 for those before that.
+  int32_t pass;
   const DisplayState& state;
   const uint8_t* text_memory;
   const Frame* picture;  // composed when some observer subscribed to pictures; else null

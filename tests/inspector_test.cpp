@@ -7,7 +7,7 @@
 #include <map>
 
 #include "app/loader.h"
-#include "host/replay.h"
+#include "live/replay.h"
 #include "host/show_script.h"
 #include "platform/machine.h"
 
@@ -142,7 +142,7 @@ TEST(Inspector, ShowsTheRegistersAsTheTracesLastWritesLeftThem) {
   LastWrites trace(machine);
   load_intro(machine);
   PassCounter passes(machine);
-  Inspector inspector(machine, show_scenes(), -1);
+  Inspector inspector(machine, show_facts().scenes);
   struct Case {
     int32_t pass;  // stopped at the status check that begins it
     const char* scene;
@@ -186,7 +186,7 @@ TEST(Inspector, StripHoldsTheLastWholeFramesWritesByScanLine) {
   LastWrites trace(machine);
   load_intro(machine);
   PassCounter passes(machine);
-  Inspector inspector(machine, show_scenes(), -1);
+  Inspector inspector(machine, show_facts().scenes);
   for (const int32_t pass : {2000, 5000}) {
     SCOPED_TRACE(pass);
     ASSERT_EQ(passes.run_to_pass(pass), Machine::StepEnd::reached);
@@ -221,7 +221,7 @@ TEST(Inspector, WatchedFromTwoPassesBeforeHasTheLastWholeFrameAtThePass) {
     load_intro(machine);
     replay_unheard(machine, pass - 2);
     LastWrites trace(machine);
-    Inspector inspector(machine, show_scenes(), machine.pass());
+    Inspector inspector(machine, show_facts().scenes);
     replay_unheard(machine, pass - 1);
     EXPECT_EQ(inspector.snapshot_now().strip_frame, machine.now() / units_per_frame);
     replay_unheard(machine, pass);

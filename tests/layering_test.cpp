@@ -1,6 +1,6 @@
 // The layers stay apart: the intro includes only its own headers, the asset bank and the
-// platform's two headers meant for programs; the platform nothing above it; the hosts no intro;
-// and only the hosts use SDL, libpng and libsndfile. The build enforces the include roots too
+// platform's two headers meant for programs; the platform nothing above it; the live show only
+// the platform; the hosts no intro; and only the hosts use SDL, libpng and libsndfile. The build enforces the include roots too
 // (each layer compiles against a root of its own); this scan names the line that climbs.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ const Layer layers[] = {
      false},
     {{"assets/"}, {"assets/"}, false},
     {{"platform/"}, {"platform/"}, false},
-    {{"host/"}, {"host/", "platform/"}, true},
+    {{"live/"}, {"live/", "platform/"}, false},
+    {{"host/"}, {"host/", "live/", "platform/"}, true},
 };
 
 bool starts_with(const std::string& s, const std::string& prefix) {

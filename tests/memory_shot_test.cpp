@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/loader.h"
+#include "host/inspector.h"
 #include "host/show_script.h"
 #include "platform/font.h"
 #include "platform/machine.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 TEST(Timeline, AColumnAndItsPassAgree) {
-  const ShowLength show{{{"one", 0}, {"two", 1261}, {"three", 4262}}, 7862};
+  const ShowFacts show{{{"one", 0}, {"two", 1261}, {"three", 4262}}, 7862};
   for (const int width : {240, 720, 1280, 1920}) {
     EXPECT_EQ(timeline_pass_at(0, width, show), 0) << width;
     EXPECT_EQ(timeline_pass_at(width - 1, width, show), 7862) << width;

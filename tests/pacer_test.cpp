@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "app/loader.h"
-#include "host/audio_out.h"
 #include "host/run_loop.h"
 #include "host/show_script.h"
 
@@ -24,26 +23,23 @@ constexpr double frames_per_second = 28322000.0 / 404100.0;
 // show is late. It gives up (presses a key) once the run has taken far too long.
 class SlowFrontEnd : public LiveFrontEnd {
  public:
-  SlowFrontEnd(Machine& machine, milliseconds draw_time, steady_clock::duration give_up_after)
-      : machine_(machine),
-        draw_time_(draw_time),
-        give_up_at_(steady_clock::now() + give_up_after) {}
-  Machine& machine() override { return machine_; }
-  void present(MachineTime, std::chrono::nanoseconds lag) override {
+  SlowFrontEnd(milliseconds draw_time, steady_clock::duration give_up_after)
+      : draw_time_(draw_time), give_up_at_(steady_clock::now() + give_up_after) {}
+  void draw(LiveShow&, bool late) override {
     ++frames_;
-    if (lag > milliseconds(15)) return;
+    if (late) return;
     ++drawn_;
     std::this_thread::sleep_for(draw_time_);
   }
-  void take_input(Machine& machine) override {
-    if (steady_clock::now() > give_up_at_ && machine.keys_waiting() == 0) machine.push_key(' ');
+  void take_input(LiveShow& show) override {
+    constexpr uint8_t key[] = {' '};
+    if (steady_clock::now() > give_up_at_ && show.machine().keys_waiting() == 0) show.type(key);
   }
-  void wait_for_input(Machine& machine) override { machine.end_input(); }
+  void wait_for_input(LiveShow& show) override { show.machine().end_input(); }
   int frames() const { return frames_; }
   int drawn() const { return drawn_; }
 
  private:
-  Machine& machine_;
   milliseconds draw_time_;
   steady_clock::time_point give_up_at_;
   int frames_ = 0;
@@ -63,10 +59,12 @@ TEST(LivePacing, ASlowFrontEndLeavesFramesOutAndTheShowKeepsItsLength) {
     Machine machine;
     load_intro(machine);
     const ShowScript script(machine, {}, 140);
-    SlowFrontEnd front_end(machine, milliseconds(c.draw_ms), std::chrono::seconds(6));
-    LiveSound silent(/*mute=*/true);
+    SlowFrontEnd front_end(milliseconds(c.draw_ms), std::chrono::seconds(6));
+    LiveShowOptions options;
+    options.show = show_facts();
+    LiveShow show(machine, SpeakerSynth(), nullptr, nullptr, options);
     const auto start = steady_clock::now();
-    play_live(front_end, silent);
+    play_live(front_end, show);
     const double seconds = std::chrono::duration<double>(steady_clock::now() - start).count();
     // Within a few percent, and a draw's time over at the end.
     EXPECT_NEAR(seconds, show_seconds, show_seconds * 0.04 + c.draw_ms / 1000.0)

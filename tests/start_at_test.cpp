@@ -13,7 +13,7 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "frontend_fixture.h"
-#include "host/replay.h"
+#include "live/replay.h"
 #include "host/trace_writer.h"
 #include "machine_fixture.h"
 #include "platform/speaker_feed.h"

@@ -16,7 +16,7 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
-#include "host/replay.h"
+#include "live/replay.h"
 #include "host/show_script.h"
 #include "machine_fixture.h"
 #include "platform/composer.h"

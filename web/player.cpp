@@ -1,7 +1,9 @@
 // The web player's side of the machine: the functions the page (web/page.js) calls between its
-// animation frames. The page is a host like the window: it steps the machine up to the moment
-// its audio clock is about to play, takes the sound made on the way, and shows the newest frame
-// whose moment is being heard. Nothing here waits.
+// animation frames. The page is a front-end like the window: it turns its input into the live
+// show's moves (live/live_show.h) and keys, steps the show up to the moment its audio clock is
+// about to play, hands the sound made on the way to its audio worklet, and draws the newest frame
+// whose moment is being heard. The rules of pausing, stepping and seeking are the live show's,
+// as in the window and the terminal. Nothing here waits.
 //
 // A page holds two instances of this module, each with a memory of its own: the intro's fixed
 // variables are its image's, so one intro runs in an instance. One instance runs the show the
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,311 +26,103 @@
 #include <vector>
 
 #include "app/loader.h"
+#include "host/cp437_text.h"
 #include "host/inspector.h"
 #include "host/key_map.h"
-#include "host/replay.h"
-#include "host/run_loop.h"
-#include "host/show_script.h"
-#include "platform/bios.h"
-#include "platform/font.h"
+#include "live/key_script.h"
+#include "live/live_show.h"
+#include "live/replay.h"
+#include "platform/composer.h"
 #include "platform/machine.h"
 #include "platform/speaker_feed.h"
 
 namespace {
 
-constexpr double sample_rate_hz = SpeakerSynth::sample_rate_hz;
-
 // The moment of sample n of the show's sound (n / 48000 s after power-on).
 MachineTime time_of_sample(double sample) {
   return static_cast<MachineTime>(std::max(0.0, sample) * static_cast<double>(units_per_second) /
-                                  sample_rate_hz);
+                                  sound_rate_hz);
 }
 
 // The picture the page draws: the frame as RGBA bytes, one pixel per dot.
-std::array<uint8_t, frame_width * frame_height * 4> picture_rgba;
+std::array<uint32_t, frame_width * frame_height> picture_rgba;
 
 void frame_to_rgba(const Frame& frame) {
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
-    picture_rgba[4 * i] = c.r;
-    picture_rgba[4 * i + 1] = c.g;
-    picture_rgba[4 * i + 2] = c.b;
-    picture_rgba[4 * i + 3] = 0xFF;
-  }
+  frame_to_pixels(frame, picture_rgba.data(), rgba_bytes_layout);
 }
 
-// DOS's standard output on the screen. The machine hands the program's text to its host; on a
-// PC, DOS puts it on the screen through the BIOS's teletype (INT 10h 0Eh): at the cursor, in
-// the attribute the cell already has, a line feed moving down and scrolling the page at the
-// bottom. The page shows it there. The text's '\n' is DOS's CR LF.
-class DosConsole : public MachineObserver {
+// The page's run of the show: the machine the person watches, and the fresh ones a move takes,
+// each with the key script (keyAt) watching it.
+class PageRun : public Seeker {
  public:
-  explicit DosConsole(Machine& machine) : machine_(machine) {
-    machine.attach(*this, {.console = true});
+  explicit PageRun(std::optional<int32_t> key_at) : key_at_(key_at) { load(); }
+  ~PageRun() override { keys_.reset(); }
+  PageRun(const PageRun&) = delete;
+  PageRun& operator=(const PageRun&) = delete;
+
+  Machine& machine() { return *machine_; }
+  std::string refusal() const override { return {}; }
+  Machine& fresh_machine() override {
+    keys_.reset();
+    machine_ = std::make_unique<Machine>();
+    load();
+    return *machine_;
   }
-  ~DosConsole() { machine_.detach(*this); }
-  DosConsole(const DosConsole&) = delete;
-  DosConsole& operator=(const DosConsole&) = delete;
-
-  void on_console_output(std::string_view text) override { write(text); }
-
-  void write(std::string_view text) {
-    if (!started_) {
-      // The text goes where the BIOS's cursor of page 0 stands when the program first writes.
-      column_ = machine_.ram(bda_cursor_position);
-      row_ = machine_.ram(bda_cursor_position + 1);
-      started_ = true;
-    }
-    for (const char c : text) {
-      if (c == '\n') {
-        column_ = 0;
-        line_feed();
-      } else if (c == '\r') {
-        column_ = 0;
-      } else {
-        uint8_t* cell = machine_.vga().text_memory() + 2 * (row_ * screen_columns + column_);
-        cell[0] = static_cast<uint8_t>(c);
-        if (++column_ == screen_columns) {
-          column_ = 0;
-          line_feed();
-        }
-      }
-    }
+  // A key script set while the show plays: for this machine from its next status check.
+  void set_key_at(std::optional<int32_t> pass) {
+    key_at_ = pass;
+    keys_ = std::make_unique<KeyScript>(*machine_, key_at_, false);
   }
-
-  int row() const { return row_; }
-  int column() const { return column_; }
 
  private:
-  void line_feed() {
-    if (++row_ < screen_rows) return;
-    row_ = screen_rows - 1;
-    // The BIOS scrolls page 0 up a line and blanks the bottom one in light grey on black.
-    uint8_t* page = machine_.vga().text_memory();
-    constexpr int row_bytes = 2 * screen_columns;
-    std::copy(page + row_bytes, page + screen_rows * row_bytes, page);
-    for (int i = 0; i < screen_columns; ++i) {
-      page[(screen_rows - 1) * row_bytes + 2 * i] = ' ';
-      page[(screen_rows - 1) * row_bytes + 2 * i + 1] = 0x07;
-    }
+  void load() {
+    load_intro(*machine_);
+    keys_ = std::make_unique<KeyScript>(*machine_, key_at_);
   }
-
-  Machine& machine_;
-  bool started_ = false;
-  int row_ = 0;
-  int column_ = 0;
+  std::optional<int32_t> key_at_;
+  std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
+  std::unique_ptr<KeyScript> keys_;
 };
 
-// What COMMAND.COM shows when the program has returned: a line break, then its prompt.
-constexpr std::string_view dos_prompt = "\nC:\\>";
-
-// The VGA's text cursor blinks with the frame counter: 8 frames shown, 8 hidden.
-constexpr uint64_t cursor_blink_frames = 8;
-
-// The show the person watches, on the page's clock.
-class LiveShow : public MachineObserver {
+// The page's audio device, as the live show sees it: the samples made go into a buffer the page
+// takes after each step, and what the show asks of the sound (a fade out, a fade in, a fresh
+// start from a sample) into a queue of commands the page hands on to its worklet in order.
+class PageSound : public SoundOut {
  public:
-  explicit LiveShow(std::optional<int32_t> key_at_pass) : key_at_pass_(key_at_pass) {
-    load_intro(*machine_);
-    watch(SpeakerSynth());
+  enum class Command : int { none = 0, fade_out = 1, go_on = 2, from_sample = 3 };
+  void play(std::span<const int16_t> samples) override {
+    samples_.insert(samples_.end(), samples.begin(), samples.end());
   }
-  ~LiveShow() { unwatch(); }
-  LiveShow(const LiveShow&) = delete;
-  LiveShow& operator=(const LiveShow&) = delete;
-
-  // Goes to the status check that begins `pass` (0 to the last pass): a fresh machine replayed
-  // from power-on, unseen and unheard, its synthesiser having heard every edge so that the sound
-  // goes on from there as a whole run's would. The picture right after the pass before goes
-  // into picture_rgba. Returns the number of the sample the sound goes on from.
-  double seek(int32_t pass) {
-    const bool inspecting = inspector_ != nullptr;
-    unwatch();
-    machine_ = std::make_unique<Machine>();
-    load_intro(*machine_);
-    // An open inspector watches the replay's last two passes, so that its strip has the last
-    // whole frame at once.
-    const SpeakerSynth synth =
-        inspecting ? replay_to_pass(*machine_, pass, pass - 2,
-                                    [&] {
-                                      inspector_ = std::make_unique<Inspector>(
-                                          *machine_, show_scenes(), machine_->pass());
-                                    })
-                   : replay_to_pass(*machine_, pass);
-    watch(synth);
-    // The key script's key, when it falls on this very check, is waiting as in a whole run.
-    if (pass_ == key_at_pass_) machine_->push_key(scripted_key);
-    frames_.clear();
-    samples_.clear();
-    known_sound_until_ = machine_->pit_clock();
-    program_ended_ = false;
-    final_shown_ = false;
-    Frame frame;
-    machine_->compose_now(frame);
-    frame_to_rgba(frame);
-    shown_pass_ = pass - 1;
-    shown_time_ = machine_->now();
-    if (inspector_) show_inspection_now();
-    return static_cast<double>(feed_->samples_rendered());
+  void fade_out() override { commands_.push_back({Command::fade_out, 0}); }
+  void fade_in(bool go_on, uint64_t next_sample) override {
+    commands_.push_back({go_on ? Command::go_on : Command::from_sample, next_sample});
   }
 
-  // Runs the machine to the moment of sample `sample` and renders the sound made on the way.
-  void run_until_sample(double sample) {
-    samples_.clear();
-    if (program_ended_) return;
-    // The program reads the keyboard only after its status check found a key, so it never
-    // waits for one here; if it did, its time would stand still until a key came.
-    if (machine_->run_until(time_of_sample(sample)) == Machine::StepEnd::program_ended) {
-      program_ended_ = true;
-      console_->write(dos_prompt);
-    }
-    // The speaker's edges are all known up to the latest retrace, and at the program's end.
-    feed_->render_until(program_ended_ ? machine_->pit_clock() : known_sound_until_, samples_);
-    if (program_ended_) {
-      // The screen as DOS leaves it, shown when the end of the sound is heard.
-      Shown last{{}, pass_, machine_->now(), true, nullptr};
-      machine_->compose_now(last.frame);
-      frames_.push(last.time, std::move(last));
-    }
-  }
-
-  // The newest frame whose moment is at or before sample `sample` into picture_rgba; false when
-  // the picture on the page stays as it is.
-  bool present(double sample) {
-    const MachineTime due = time_of_sample(sample);
-    std::optional<Shown> newest = frames_.take_due(due);
-    if (newest) {
-      shown_pass_ = newest->pass;
-      shown_time_ = newest->time;
-      if (newest->inspection && inspector_) {
-        inspection_ = std::move(newest->inspection);
-        inspection_new_ = true;
-      }
-      if (!newest->last) {
-        frame_to_rgba(newest->frame);
-        return true;
-      }
-      final_screen_ = std::move(newest->frame);
-      final_shown_ = true;
-    }
-    if (!final_shown_) return false;
-    // The prompt's cursor, blinking from the moment the prompt appeared.
-    const bool cursor = (due - shown_time_) / units_per_frame / cursor_blink_frames % 2 == 0;
-    if (!newest && cursor == cursor_shown_) return false;
-    cursor_shown_ = cursor;
-    Frame screen = final_screen_;
-    if (cursor) draw_cursor(screen);
-    frame_to_rgba(screen);
-    return true;
-  }
-
-  void push_keys(const DosKeys& keys) {
-    if (program_ended_) return;
-    for (const uint8_t key : keys) machine_->push_key(key);
-  }
-  void set_key_at(std::optional<int32_t> pass) { key_at_pass_ = pass; }
-
-  // The inspector on or off. Opened, it shows the machine as it stands until the first frame
-  // made since comes through.
-  void inspect(bool on) {
-    if (on == (inspector_ != nullptr)) return;
-    inspection_.reset();
-    inspector_.reset();
-    if (on) inspect_from_here();
-  }
-  // The snapshot shown with the picture now, null while the inspector is off; `fresh` tells
-  // whether it is new since the last look.
-  const InspectorSnapshot* inspection(bool& fresh) {
-    fresh = inspection_new_;
-    inspection_new_ = false;
-    return inspection_.get();
-  }
-
-  const std::vector<int16_t>& samples() const { return samples_; }
-  bool program_ended() const { return program_ended_; }
-  CellView cells() const { return machine_->cells_now(); }
-  int32_t shown_pass() const { return shown_pass_; }
-  double shown_time() const { return seconds(shown_time_); }
-  bool finished() const { return final_shown_; }
-  int exit_code() const { return machine_->exit_code(); }
-
-  void on_frame(const RetraceFrame& frame) override {
-    // This retrace's frame shows what the pass before the latest status check drew.
-    std::unique_ptr<const InspectorSnapshot> inspection;
-    if (inspector_) inspection = std::make_unique<InspectorSnapshot>(inspector_->snapshot(frame));
-    frames_.push(frame.time, {*frame.picture, pass_ - 1, frame.time, false, std::move(inspection)});
-    known_sound_until_ = frame.time / units_per_pit_clock;
-  }
-  void on_status_check(Machine& machine) override {
-    if (++pass_ == key_at_pass_) machine.push_key(scripted_key);
+  std::vector<int16_t>& samples() { return samples_; }
+  // The oldest command not yet taken, and its sample (for from_sample).
+  Command take_command(double& sample) {
+    if (commands_.empty()) return Command::none;
+    const auto [command, at] = commands_.front();
+    commands_.pop_front();
+    sample = static_cast<double>(at);
+    return command;
   }
 
  private:
-  struct Shown {
-    Frame frame;
-    int32_t pass;
-    MachineTime time;
-    bool last = false;  // the screen DOS leaves when the program has ended
-    std::unique_ptr<const InspectorSnapshot> inspection;  // while the inspector is on
-  };
-
-  void watch(const SpeakerSynth& sound_from) {
-    pass_ = machine_->pass();
-    machine_->attach(*this, {.pictures = true, .status_checks = true});
-    feed_ = std::make_unique<SpeakerFeed>(*machine_, sound_from);
-    console_ = std::make_unique<DosConsole>(*machine_);
-  }
-  void unwatch() {
-    inspector_.reset();
-    console_.reset();
-    feed_.reset();
-    machine_->detach(*this);
-  }
-
-  // An inspector of the machine as it stands, shown until the first frame made since.
-  void inspect_from_here() {
-    inspector_ = std::make_unique<Inspector>(*machine_, show_scenes(), pass_);
-    show_inspection_now();
-  }
-  void show_inspection_now() {
-    inspection_ = std::make_unique<InspectorSnapshot>(inspector_->snapshot_now());
-    inspection_new_ = true;
-  }
-
-  // The text cursor at the console's position, in its cell's foreground colour, on the scan
-  // lines that CRTC registers 0Ah and 0Bh give it.
-  void draw_cursor(Frame& screen) const {
-    const Vga& vga = machine_->vga();
-    const int first_line = vga.crtc(Crtc::cursor_start) & 0x1F;
-    const int last_line = vga.crtc(Crtc::cursor_end) & 0x1F;
-    const int cell = console_->row() * screen_columns + console_->column();
-    const uint8_t colour = vga.text_memory()[2 * cell + 1] & 0x0F;
-    constexpr int cell_width = frame_width / screen_columns;
-    constexpr int cell_height = frame_height / screen_rows;
-    for (int line = first_line; line <= std::min(last_line, cell_height - 1); ++line) {
-      const int y = console_->row() * cell_height + line;
-      const int x = console_->column() * cell_width;
-      std::fill_n(screen.pixels.begin() + y * frame_width + x, cell_width, colour);
-    }
-  }
-
-  // A seek replaces the machine, and with it what listens to it.
-  std::unique_ptr<Machine> machine_ = std::make_unique<Machine>();
-  std::unique_ptr<Inspector> inspector_;
-  std::unique_ptr<const InspectorSnapshot> inspection_;
-  bool inspection_new_ = false;
-  std::unique_ptr<SpeakerFeed> feed_;
-  std::unique_ptr<DosConsole> console_;
-  std::optional<int32_t> key_at_pass_;
-  int32_t pass_ = -1;
-  DelayedFrames<Shown> frames_;
   std::vector<int16_t> samples_;
-  uint64_t known_sound_until_ = 0;  // the PIT clock of the latest retrace
-  bool program_ended_ = false;
-  Frame final_screen_;
-  bool final_shown_ = false;
-  bool cursor_shown_ = false;
-  int32_t shown_pass_ = -1;
-  MachineTime shown_time_ = 0;
+  std::deque<std::pair<Command, uint64_t>> commands_;
+};
+
+struct Page {
+  explicit Page(std::optional<int32_t> key_at)
+      : run(key_at),
+        show(run.machine(), SpeakerSynth(), &run, &sound,
+             {.show = show_facts(), .pictures = true, .console_on_screen = true, .key_at = key_at}) {}
+  PageRun run;
+  PageSound sound;
+  LiveShow show;
+  const Frame* drawn = nullptr;  // the picture last put into picture_rgba
+  std::shared_ptr<const InspectorSnapshot> inspected;  // the snapshot last given to the page
 };
 
 // The show run again from power-on, unseen and unheard, to the status check that begins a pass:
@@ -337,7 +132,11 @@ class Replay : public MachineObserver {
   enum class Progress : int { running = 0, done = 1, ended_before = -1 };
 
   Replay() { restart(); }
-  ~Replay() { machine_->detach(*this); }
+  ~Replay() {
+    keys_.reset();
+    feed_.reset();
+    machine_->detach(*this);
+  }
   Replay(const Replay&) = delete;
   Replay& operator=(const Replay&) = delete;
 
@@ -398,8 +197,7 @@ class Replay : public MachineObserver {
     known_sound_until_ = frame.time / units_per_pit_clock;
   }
   void on_status_check(Machine& machine) override {
-    if (++pass_ == key_at_pass_) machine.push_key(scripted_key);
-    if (pass_ == stop_at_) {
+    if (machine.pass() == stop_at_) {
       machine.stop();
       at_check_ = true;
       check_pit_clock_ = machine.pit_clock();
@@ -423,13 +221,15 @@ class Replay : public MachineObserver {
   }
 
   void restart() {
+    keys_.reset();
     if (machine_) machine_->detach(*this);
     feed_.reset();
+    keys_.reset();
     machine_ = std::make_unique<Machine>();
     feed_ = std::make_unique<SpeakerFeed>(*machine_);
+    keys_ = std::make_unique<KeyScript>(*machine_, key_at_pass_);
     load_intro(*machine_);
     machine_->attach(*this, {.frames = true, .status_checks = true});
-    pass_ = -1;
     at_check_ = false;
     known_sound_until_ = 0;
   }
@@ -454,8 +254,8 @@ class Replay : public MachineObserver {
   // Runs until the machine stands at the status check that begins `pass` (before it answers),
   // or until the real-time `deadline`.
   Progress run_to_check(int32_t pass, double deadline) {
-    if (pass_ > pass || (pass_ == pass && !at_check_)) restart();
-    while (pass_ < pass) {
+    if (machine_->pass() > pass || (machine_->pass() == pass && !at_check_)) restart();
+    while (machine_->pass() < pass) {
       if (machine_->program_ended()) return Progress::ended_before;
       left_check();
       stop_at_ = pass;
@@ -463,17 +263,17 @@ class Replay : public MachineObserver {
       stop_at_ = -2;
       if (end == Machine::StepEnd::key_wait) machine_->end_input();
       take_sound();
-      if (pass_ < pass && emscripten_get_now() >= deadline) return Progress::running;
+      if (machine_->pass() < pass && emscripten_get_now() >= deadline) return Progress::running;
     }
     return Progress::done;
   }
 
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<SpeakerFeed> feed_;
+  std::unique_ptr<KeyScript> keys_;
   std::optional<int32_t> key_at_pass_;
-  int32_t pass_ = -1;
   int32_t stop_at_ = -2;
-  bool at_check_ = false;           // stopped at the status check that begins pass_
+  bool at_check_ = false;           // stopped at the status check that begins its pass
   uint64_t check_pit_clock_ = 0;    // the moment of that status check
   uint64_t known_sound_until_ = 0;  // the PIT clock of the latest retrace
   Progress progress_ = Progress::running;
@@ -482,35 +282,16 @@ class Replay : public MachineObserver {
   std::vector<int16_t> sound_;
 };
 
-std::unique_ptr<LiveShow> live;
+std::unique_ptr<Page> live;
 std::unique_ptr<Replay> replay;
-
-// Code page 437 text as UTF-8, for the page.
-std::string utf8_of_cp437(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    const char32_t c = ch >= 0x20 && ch < 0x7F ? static_cast<char32_t>(ch)
-                                               : font_unicode[static_cast<uint8_t>(ch)];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 // What live_inspector_update() leaves for the page.
 const uint8_t* inspector_panel_rgba = nullptr;
 std::string inspector_text_utf8;
 int split_line = -1;
 std::optional<int32_t> key_at_pass;
-double seek_sample = 0;
+double sound_command_sample = 0;
+std::string text_utf8;
 
 std::optional<int32_t> optional_pass(int32_t pass) {
   return pass >= 0 ? std::optional<int32_t>(pass) : std::nullopt;
@@ -528,21 +309,86 @@ constexpr StartLine start_lines[] = {
     {13, 25, 0x07, "click or press a key to start"},
 };
 
-// The page numbers the keys as host/key_map.h's Key does (web/page.js, NAMED_KEYS).
-static_assert(static_cast<int>(Key::f1) == 0 && static_cast<int>(Key::home) == 12 &&
-              static_cast<int>(Key::keypad_0) == 22 && static_cast<int>(Key::enter) == 33 &&
-              static_cast<int>(Key::tab) == 37 && static_cast<int>(Key::printable) == 38);
+// The page's keys by KeyboardEvent.code, in the key map's terms (host/key_map.h's Key).
+struct PageKey {
+  const char* code;
+  Key key;
+};
+constexpr PageKey page_keys[] = {
+    {"F1", Key::f1},           {"F2", Key::f2},
+    {"F3", Key::f3},           {"F4", Key::f4},
+    {"F5", Key::f5},           {"F6", Key::f6},
+    {"F7", Key::f7},           {"F8", Key::f8},
+    {"F9", Key::f9},           {"F10", Key::f10},
+    {"F11", Key::f11},         {"F12", Key::f12},
+    {"Home", Key::home},       {"ArrowUp", Key::up},
+    {"PageUp", Key::page_up},  {"ArrowLeft", Key::left},
+    {"ArrowRight", Key::right}, {"End", Key::end},
+    {"ArrowDown", Key::down},  {"PageDown", Key::page_down},
+    {"Insert", Key::insert},   {"Delete", Key::del},
+    {"Numpad0", Key::keypad_0}, {"Numpad1", Key::keypad_1},
+    {"Numpad2", Key::keypad_2}, {"Numpad3", Key::keypad_3},
+    {"Numpad4", Key::keypad_4}, {"Numpad5", Key::keypad_5},
+    {"Numpad6", Key::keypad_6}, {"Numpad7", Key::keypad_7},
+    {"Numpad8", Key::keypad_8}, {"Numpad9", Key::keypad_9},
+    {"NumpadDecimal", Key::keypad_period}, {"Enter", Key::enter},
+    {"NumpadEnter", Key::keypad_enter}, {"Escape", Key::escape},
+    {"Backspace", Key::backspace}, {"Tab", Key::tab},
+};
 
-// Modifier bits of live_key, as the page passes them.
-enum Modifier : int { shift = 1, ctrl = 2, alt = 4, left_alt = 8, num_lock = 16 };
+void apply(const Move& move) {
+  if (live) live->show.apply(move);
+}
 
 }  // namespace
 
 extern "C" {
 
+// --- what the page knows of the show, from the machine and the intro's scene table ---
+
+EMSCRIPTEN_KEEPALIVE int last_pass() {
+  return show_facts().last_pass;
+}
+EMSCRIPTEN_KEEPALIVE double frame_rate() {
+  return frame_rate_hz;
+}
+EMSCRIPTEN_KEEPALIVE int passes_per_second_() {
+  return passes_per_second;
+}
+EMSCRIPTEN_KEEPALIVE int sample_rate() {
+  return sound_rate_hz;
+}
+EMSCRIPTEN_KEEPALIVE int sound_fade_samples() {
+  return fade_samples;
+}
+// The pass each scene of the show begins at, in order, for the timeline; how many scenes.
+EMSCRIPTEN_KEEPALIVE int scene_count() {
+  return static_cast<int>(show_facts().scenes.size());
+}
+EMSCRIPTEN_KEEPALIVE int scene_first_pass(int scene) {
+  return show_facts().scenes.at(static_cast<size_t>(scene)).first_pass;
+}
+EMSCRIPTEN_KEEPALIVE const char* scene_name(int scene) {
+  return show_facts().scenes.at(static_cast<size_t>(scene)).name.c_str();
+}
+// The keys the page names by KeyboardEvent.code: how many, each one's code, and the number
+// live_key takes for it; and the number of a printable key.
+EMSCRIPTEN_KEEPALIVE int page_key_count() {
+  return static_cast<int>(std::size(page_keys));
+}
+EMSCRIPTEN_KEEPALIVE const char* page_key_code(int index) {
+  return page_keys[index].code;
+}
+EMSCRIPTEN_KEEPALIVE int page_key_number(int index) {
+  return static_cast<int>(page_keys[index].key);
+}
+EMSCRIPTEN_KEEPALIVE int printable_key_number() {
+  return static_cast<int>(Key::printable);
+}
+
 // The RGBA picture that live_present, replay_picture and start_screen leave.
 EMSCRIPTEN_KEEPALIVE uint8_t* picture() {
-  return picture_rgba.data();
+  return reinterpret_cast<uint8_t*>(picture_rgba.data());
 }
 
 // The start screen into picture(): the page's black 4:3 box with the program's name, drawn by
@@ -568,95 +414,143 @@ EMSCRIPTEN_KEEPALIVE void start_screen() {
 // A fresh machine with the intro loaded; nothing runs before the first live_run.
 EMSCRIPTEN_KEEPALIVE void live_start() {
   live.reset();
-  live = std::make_unique<LiveShow>(key_at_pass);
+  live = std::make_unique<Page>(key_at_pass);
 }
 
+// Runs the show to the moment of sample `sample`; the sound made on the way is in live_samples().
 EMSCRIPTEN_KEEPALIVE void live_run(double sample) {
-  if (live) live->run_until_sample(sample);
-}
-
-// Goes to the status check that begins `pass` (see LiveShow::seek), the picture into picture();
-// live_seek_sample() then tells the sample the sound goes on from.
-EMSCRIPTEN_KEEPALIVE void live_seek(int pass) {
-  if (live) seek_sample = live->seek(pass);
-}
-EMSCRIPTEN_KEEPALIVE double live_seek_sample() {
-  return seek_sample;
-}
-
-// The pass each scene of the show begins at, in order, for the timeline; how many scenes.
-EMSCRIPTEN_KEEPALIVE int scene_count() {
-  return static_cast<int>(show_scenes().size());
-}
-EMSCRIPTEN_KEEPALIVE int scene_first_pass(int scene) {
-  return show_scenes().at(static_cast<size_t>(scene)).first_pass;
+  if (!live) return;
+  live->sound.samples().clear();
+  live->show.run_until(time_of_sample(sample));
+  live->show.send_sound();
 }
 
 // The sound of the last live_run, 48 kHz 16-bit mono.
 EMSCRIPTEN_KEEPALIVE const int16_t* live_samples() {
-  return live ? live->samples().data() : nullptr;
+  return live ? live->sound.samples().data() : nullptr;
 }
 EMSCRIPTEN_KEEPALIVE int live_sample_count() {
-  return live ? static_cast<int>(live->samples().size()) : 0;
+  return live ? static_cast<int>(live->sound.samples().size()) : 0;
 }
 
-// 1 when picture() holds a new picture to show at sample `sample`, else 0.
+// What the show asked of the sound, oldest first: 0 nothing more, 1 fade out (a pause, or the
+// start of a jump), 2 go on with what was held back, 3 start afresh from the sample that
+// live_sound_command_sample() then tells.
+EMSCRIPTEN_KEEPALIVE int live_sound_command() {
+  return live ? static_cast<int>(live->sound.take_command(sound_command_sample)) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double live_sound_command_sample() {
+  return sound_command_sample;
+}
+
+// 1 when picture() holds a new picture to show at sample `sample` (the newest frame due then, or
+// the picture a move went to), else 0.
 EMSCRIPTEN_KEEPALIVE int live_present(double sample) {
-  return live && live->present(sample) ? 1 : 0;
+  if (!live) return 0;
+  live->show.present(time_of_sample(sample));
+  const ShownFrame* shown = live->show.shown();
+  if (shown == nullptr || shown->picture.get() == live->drawn) return 0;
+  live->drawn = shown->picture.get();
+  frame_to_rgba(*shown->picture);
+  return 1;
 }
 
-// The pass whose drawing is on the screen, and its moment in seconds since power-on.
+// The moves: pause, resume, Pause's toggle, a step (back when negative), a jump, a stop (the
+// show ends through the program, as a key does).
+EMSCRIPTEN_KEEPALIVE void live_pause() {
+  apply({Move::pause});
+}
+EMSCRIPTEN_KEEPALIVE void live_resume() {
+  apply({Move::resume});
+}
+EMSCRIPTEN_KEEPALIVE void live_pause_or_resume() {
+  apply({Move::pause_or_resume});
+}
+EMSCRIPTEN_KEEPALIVE void live_step(int passes) {
+  apply({Move::step, passes});
+}
+EMSCRIPTEN_KEEPALIVE void live_go_to(int pass) {
+  apply({Move::go_to, pass});
+}
+EMSCRIPTEN_KEEPALIVE void live_stop() {
+  apply({Move::stop});
+}
+
+// 0 playing, 1 paused, 2 the program has ended.
+EMSCRIPTEN_KEEPALIVE int live_state() {
+  return live ? static_cast<int>(live->show.state().mode) : 0;
+}
+// Where the show stands (the pass that comes next after the picture shown), and what it says
+// over the picture (the paused line, or a refusal).
+EMSCRIPTEN_KEEPALIVE int live_position() {
+  return live ? live->show.state().position : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* live_status_line() {
+  text_utf8 = live ? live->show.status_line() : std::string();
+  return text_utf8.c_str();
+}
+
+// The pass whose drawing is on the screen (once the show has ended, the status check at which it
+// ended), and its moment in seconds since power-on.
 EMSCRIPTEN_KEEPALIVE int live_pass() {
-  return live ? live->shown_pass() : -1;
+  const ShownFrame* shown = live ? live->show.shown() : nullptr;
+  return shown != nullptr ? shown->pass : -1;
 }
 EMSCRIPTEN_KEEPALIVE double live_time() {
-  return live ? live->shown_time() : 0.0;
+  const ShownFrame* shown = live ? live->show.shown() : nullptr;
+  return shown != nullptr ? seconds(shown->time) : 0.0;
 }
 
 // 1 once the program has returned.
 EMSCRIPTEN_KEEPALIVE int live_ended() {
-  return live && live->program_ended() ? 1 : 0;
+  return live && live->show.machine().program_ended() ? 1 : 0;
 }
-
-// The characters of the 80x25 screen cells as the machine shows them now, row by row.
-EMSCRIPTEN_KEEPALIVE const uint8_t* live_screen_text() {
-  static std::array<uint8_t, screen_columns * screen_rows> text;
-  text.fill(' ');
-  if (live) {
-    const CellView view = live->cells();
-    for (size_t i = 0; i < text.size(); ++i) text[i] = view.cells[i].character;
-  }
-  return text.data();
-}
-
 // 1 once the program has ended and the screen DOS left is shown.
 EMSCRIPTEN_KEEPALIVE int live_finished() {
-  return live && live->finished() ? 1 : 0;
+  return live && live->show.finished() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int live_exit_code() {
-  return live ? live->exit_code() : 0;
+  return live ? live->show.machine().exit_code() : 0;
 }
 
-// A key pressed on the page (the key map's Key, its character, the Modifier bits): the
-// characters a DOS keyboard delivers for it go to the program. Returns how many.
-EMSCRIPTEN_KEEPALIVE int live_key(int key, int character, int modifiers) {
+// The 80x25 screen cells' characters as the machine shows them now, as Unicode (UTF-8), a line
+// feed after each row.
+EMSCRIPTEN_KEEPALIVE const char* live_screen_text() {
+  text_utf8.clear();
+  if (live) {
+    const CellView view = live->show.machine().cells_now();
+    for (int row = 0; row < screen_rows; ++row) {
+      for (int column = 0; column < screen_columns; ++column) {
+        text_utf8 += glyph_utf8(view.cells[row * screen_columns + column].character);
+      }
+      text_utf8 += '\n';
+    }
+  }
+  return text_utf8.c_str();
+}
+
+// A key pressed on the page (page_key_number's number or printable_key_number, its character,
+// the modifiers held): the characters a DOS keyboard delivers for it go to the program while the
+// show plays. Returns how many.
+EMSCRIPTEN_KEEPALIVE int live_key(int key, int character, int shift, int ctrl, int alt,
+                                  int left_alt, int num_lock) {
   KeyPress press;
   press.key = static_cast<Key>(key);
   press.character = static_cast<char>(character);
-  press.shift = (modifiers & shift) != 0;
-  press.ctrl = (modifiers & ctrl) != 0;
-  press.alt = (modifiers & alt) != 0;
-  press.left_alt = (modifiers & left_alt) != 0;
-  press.num_lock = (modifiers & num_lock) != 0;
+  press.shift = shift != 0;
+  press.ctrl = ctrl != 0;
+  press.alt = alt != 0;
+  press.left_alt = left_alt != 0;
+  press.num_lock = num_lock != 0;
   const DosKeys keys = dos_keys_for_key(press);
-  if (live) live->push_keys(keys);
+  if (live) live->show.type(keys);
   return static_cast<int>(keys.size());
 }
 
 // Text typed on the page (UTF-8), as code page 437 characters. Returns how many.
 EMSCRIPTEN_KEEPALIVE int live_text(const char* utf8) {
   const DosKeys keys = dos_keys_for_text(utf8);
-  if (live) live->push_keys(keys);
+  if (live) live->show.type(keys);
   return static_cast<int>(keys.size());
 }
 
@@ -664,7 +558,7 @@ EMSCRIPTEN_KEEPALIVE int live_text(const char* utf8) {
 
 // The inspector on (1) or off (0) for the live show.
 EMSCRIPTEN_KEEPALIVE void live_inspect(int on) {
-  if (live) live->inspect(on != 0);
+  if (live) live->show.set_inspecting(on != 0);
 }
 
 // 1 when the inspector has something new to show with the picture now: its panel (RGBA,
@@ -673,15 +567,16 @@ EMSCRIPTEN_KEEPALIVE void live_inspect(int on) {
 EMSCRIPTEN_KEEPALIVE int live_inspector_update() {
   static std::string text;
   static RgbaImage panel;
-  bool fresh = false;
-  const InspectorSnapshot* snapshot = live ? live->inspection(fresh) : nullptr;
-  if (snapshot == nullptr || !fresh) return 0;
-  panel = draw_inspector_panel(*snapshot);
+  const ShownFrame* shown = live ? live->show.shown() : nullptr;
+  if (shown == nullptr || !shown->inspection || shown->inspection == live->inspected) return 0;
+  live->inspected = shown->inspection;
+  const InspectorSnapshot& snapshot = *shown->inspection;
+  panel = draw_inspector_panel(snapshot);
   text.clear();
-  for (const std::string& line : inspector_text(*snapshot)) text += utf8_of_cp437(line) + "\n";
+  for (const std::string& line : inspector_text(snapshot)) text += cp437_to_utf8(line) + "\n";
   inspector_panel_rgba = panel.rgba.data();
   inspector_text_utf8 = text;
-  split_line = split_marker_line(snapshot->display).value_or(-1);
+  split_line = split_marker_line(snapshot.display).value_or(-1);
   return 1;
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* live_inspector_panel() {
@@ -707,7 +602,10 @@ EMSCRIPTEN_KEEPALIVE int inspector_text_width() {
 
 EMSCRIPTEN_KEEPALIVE void set_key_at(int pass) {
   key_at_pass = optional_pass(pass);
-  if (live) live->set_key_at(key_at_pass);
+  if (live) {
+    live->run.set_key_at(key_at_pass);
+    live->show.set_key_at(key_at_pass);
+  }
   if (replay) replay->set_key_at(key_at_pass);
 }
 

@@ -1,4 +1,4 @@
-#include "host/replay.h"
+#include "live/replay.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,8 @@
-// How a live front-end goes to another moment of the show: a machine cannot be copied (the
-// program runs on its own stack), so every step back or jump is a fresh machine with the
-// program loaded, replayed from power-on (replay.h). Loading the program is the application's
-// business; the front-end gets it through this.
+// How a live show goes to another moment: a machine cannot be copied (the program runs on its
+// own stack), so every step back or jump is a fresh machine with the program loaded, replayed
+// from power-on (replay.h). Loading the program, and what else watches a run's machine (its
+// key script, its standard output), are the application's business; the live show gets fresh
+// machines through this.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ class Seeker {
   // phrase for the paused line; empty when it can.
   virtual std::string refusal() const = 0;
   // Replaces the machine the run plays by a fresh one, the program loaded and nothing run yet,
-  // and returns it. The old machine is gone: nothing may watch it any more.
+  // watched as the run's machines are (its key script among them), and returns it. The old
+  // machine is gone: nothing may watch it any more.
   virtual Machine& fresh_machine() = 0;
 
   // A fresh machine at the moment `current` stands at (its pass and virtual time, at a frame's
@@ -26,10 +28,3 @@ class Seeker {
   // more: it is replaced.
   Machine& fresh_machine_heard_at(const Machine& current, SpeakerSynth& synth);
 };
-
-// How a paused front-end gets from pass `here` to `target`: a step forward runs the machine on;
-// going back or a jump needs a fresh machine, which the seeker may refuse (the reason then in
-// `refusal`, untouched otherwise).
-enum class MoveWay { stay, run_on, fresh_machine, refused };
-MoveWay way_to(int32_t here, int32_t target, bool stepping, const Seeker* seeker,
-               std::string& refusal);
