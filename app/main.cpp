@@ -43,7 +43,7 @@ struct Run : Seeker {
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<SoundFile> sound;
   std::unique_ptr<StandardOutput> output;
-  std::optional<int32_t> key_at;
+  std::optional<int32_t> key_at_pass;
   std::string refusal_;
   // The terminal's: the farewell kept until the terminal is back.
   std::optional<std::string> held_output;
@@ -61,8 +61,8 @@ struct Run : Seeker {
         sound_from = replay_to_pass(*machine, options.start_at_pass);
       }
     }
-    key_at = options.key_at_pass;
-    script = std::make_unique<ShowScript>(*machine, options.shots, key_at);
+    key_at_pass = options.key_at_pass;
+    script = std::make_unique<ShowScript>(*machine, options.shots, key_at_pass);
     if (options.trace_path) {
       trace = TraceWriter::open(*machine, *options.trace_path, error);
       if (!trace) return false;
@@ -96,6 +96,7 @@ struct Run : Seeker {
   }
 
   std::string refusal() const override { return refusal_; }
+  std::optional<int32_t> key_at() const override { return key_at_pass; }
 
   // Only asked for when refusal() is empty: nothing but the script (its key, no shots) and the
   // standard output watch the machine then.
@@ -105,7 +106,7 @@ struct Run : Seeker {
     script.reset();
     machine = std::make_unique<Machine>();
     load_intro(*machine);
-    script = std::make_unique<ShowScript>(*machine, std::vector<ShotRequest>{}, key_at);
+    script = std::make_unique<ShowScript>(*machine, std::vector<ShotRequest>{}, key_at_pass);
     if (passing_output_on) pass_output_on();
     return *machine;
   }
@@ -154,8 +155,7 @@ int run_recorder(const Options& options, Run& run) {
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.mute, options.scale, options.fullscreen, show_facts(),
-                     options.key_at_pass};
+  return LiveOptions{options.mute, options.scale, options.fullscreen, show_facts()};
 }
 
 int run_terminal(const Options& options, Run& run) {

@@ -483,7 +483,7 @@ TerminalPlayer::~TerminalPlayer() {
 void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
   {
     LiveShow show(machine, sound_from, seeker, sound_.get(),
-                  {.show = options_.show, .cells = true, .key_at = options_.key_at});
+                  {.show = options_.show, .cells = true});
     play_live(*this, show);
   }
   if (session_) session_->restore();

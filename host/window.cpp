@@ -647,7 +647,7 @@ Window::~Window() {
 
 void Window::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
   LiveShow show(machine, sound_from, seeker, sound_.get(),
-                {.show = options_.show, .pictures = true, .key_at = options_.key_at});
+                {.show = options_.show, .pictures = true});
   if (inspector_added_width_ > 0) show.set_inspecting(true);
   play_live(*this, show);
   // The last picture stays, with the panel it had.

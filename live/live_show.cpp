@@ -11,7 +11,7 @@ LiveShow::LiveShow(Machine& machine, const SpeakerSynth& sound_from, Seeker* see
     : machine_(&machine), seeker_(seeker), sound_(sound), options_(std::move(options)) {
   rules_.last_pass = options_.show.last_pass;
   rules_.refusal = seeker_ != nullptr ? seeker_->refusal() : "no seeker";
-  rules_.key_at = options_.key_at;
+  rules_.key_at = seeker_ != nullptr ? seeker_->key_at() : std::nullopt;
   state_.position = std::clamp(machine.pass(), 0, rules_.last_pass);
   if (options_.console_on_screen) machine.show_console_on_screen();
   watch(sound_from);
@@ -193,8 +193,10 @@ void LiveShow::apply(const Move& move) {
   if (t.stop_key && machine_->keys_waiting() == 0) machine_->push_key(scripted_key);
   if (sound_ != nullptr && feed_) {
     if (t.sound == SoundWork::go_on) sound_->fade_in(true, feed_->samples_rendered());
+    // Resumed elsewhere, the stretch the paused machine ran through is not heard; a jump's
+    // sound begins at the status check it went to.
+    if (t.sound == SoundWork::from_here) skip_sound_to_present();
     if (t.sound == SoundWork::from_here || t.sound == SoundWork::jump) {
-      skip_sound_to_present();
       sound_->fade_in(false, feed_->samples_rendered());
     }
   }

@@ -47,15 +47,14 @@ struct LiveShowOptions {
   // DOS's console output on the text screen (Machine::show_console_on_screen), and after the
   // program has ended its screen, with the blinking cursor, as the last frame: for the page.
   bool console_on_screen = false;
-  // The scripted key's pass (--key-at, keyAt()): no move goes past it.
-  std::optional<int32_t> key_at;
 };
 
 class LiveShow : public MachineObserver {
  public:
   // Plays `machine` (the program loaded; at power-on, or stopped at the status check that
   // begins a pass after --start-at's replay), its sound going on from `sound_from` into `sound`
-  // (none: silent). Moves back and jumps take fresh machines from `seeker` (none: refused).
+  // (none: silent). Moves back and jumps take fresh machines from `seeker` (none: refused),
+  // which also tells the run's key script.
   LiveShow(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker, SoundOut* sound,
            LiveShowOptions options);
   ~LiveShow();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
@@ -21,6 +22,9 @@ class Seeker {
   // watched as the run's machines are (its key script among them), and returns it. The old
   // machine is gone: nothing may watch it any more.
   virtual Machine& fresh_machine() = 0;
+  // The pass at whose status check the run's key script has a key waiting (--key-at); none
+  // without one.
+  virtual std::optional<int32_t> key_at() const { return std::nullopt; }
 
   // A fresh machine at the moment `current` stands at (its pass and virtual time, at a frame's
   // end), replayed with the speaker heard, so that sound made from `synth` goes on as the whole

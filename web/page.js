@@ -8,36 +8,46 @@
 (() => {
   const WIDTH = 720;
   const HEIGHT = 400;
-  const SAMPLE_RATE = 48000;
-  // The sound is made this far ahead of what is heard: enough for a frame's burst and the
-  // worklet's quantum, small enough that the picture follows closely (the window's 60 ms).
-  const LEAD_SAMPLES = (SAMPLE_RATE * 60) / 1000;
-  const LAST_PASS = 7862; // passes 0-7862, then one more status check
-  const FINAL_CHECK = LAST_PASS + 1;
   // The most a picture is enlarged by whole numbers before the smooth step.
   const MAX_PRESCALE = 8;
-  // When no audio clock runs, the wall clock leads; after a stall longer than this it moves on
-  // from where the show was instead of rushing.
-  const MAX_LAG_SAMPLES = SAMPLE_RATE / 4;
   // Replays work in slices of real time, leaving the page room to play between them.
   const REPLAY_SLICE_MS_PLAYING = 8;
   const REPLAY_SLICE_MS_IDLE = 40;
   const CONTROLS_HIDE_MS = 2500;
   const RESUME_WAIT_MS = 500;
-  // Shift with a step while paused: one second of the show.
-  const PASSES_PER_SECOND = 70;
 
-  // The key map's keys (host/key_map.h, in its order) by KeyboardEvent.code.
-  const NAMED_KEYS = {
-    F1: 0, F2: 1, F3: 2, F4: 3, F5: 4, F6: 5, F7: 6, F8: 7, F9: 8, F10: 9, F11: 10, F12: 11,
-    Home: 12, ArrowUp: 13, PageUp: 14, ArrowLeft: 15, ArrowRight: 16, End: 17, ArrowDown: 18,
-    PageDown: 19, Insert: 20, Delete: 21,
-    Numpad0: 22, Numpad1: 23, Numpad2: 24, Numpad3: 25, Numpad4: 26, Numpad5: 27, Numpad6: 28,
-    Numpad7: 29, Numpad8: 30, Numpad9: 31, NumpadDecimal: 32,
-    Enter: 33, NumpadEnter: 34, Escape: 35, Backspace: 36, Tab: 37,
-  };
-  const PRINTABLE_KEY = 38;
-  const MODIFIER = { shift: 1, ctrl: 2, alt: 4, leftAlt: 8, numLock: 16 };
+  // What the page knows of the show and its machine, from the machine's module (readFacts):
+  // the last pass, the scenes, the rates, the sound's fade, the key numbers by
+  // KeyboardEvent.code.
+  let facts = null;
+  // The sound is made this far ahead of what is heard: enough for a frame's burst and the
+  // worklet's quantum, small enough that the picture follows closely (the window's 60 ms).
+  let leadSamples = 0;
+  // When no audio clock runs, the wall clock leads; after a stall longer than this it moves on
+  // from where the show was instead of rushing.
+  let maxLagSamples = 0;
+
+  function readFacts(module) {
+    const namedKeys = {};
+    for (let i = 0; i < module._page_key_count(); ++i) {
+      namedKeys[module.UTF8ToString(module._page_key_code(i))] = module._page_key_number(i);
+    }
+    const scenes = [];
+    for (let scene = 0; scene < module._scene_count(); ++scene) {
+      scenes.push({ name: module.UTF8ToString(module._scene_name(scene)),
+        firstPass: module._scene_first_pass(scene) });
+    }
+    return {
+      lastPass: module._last_pass(),
+      scenes,
+      framesPerSecond: module._frame_rate(),
+      passesPerSecond: module._passes_per_second_(),
+      sampleRate: module._sample_rate(),
+      fadeSamples: module._sound_fade_samples(),
+      namedKeys,
+      printableKey: module._printable_key_number(),
+    };
+  }
   // The unshifted symbol of a key by its place (the US layout), for Ctrl and Alt with it.
   const KEY_SYMBOLS = {
     Minus: '-', Equal: '=', BracketLeft: '[', BracketRight: ']', Backslash: '\\', Semicolon: ';',
@@ -224,7 +234,7 @@
 
   async function setUpAudio() {
     try {
-      const context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+      const context = new AudioContext({ sampleRate: facts.sampleRate, latencyHint: 'interactive' });
       // Nothing is heard before the person starts the show.
       if (context.state === 'running') await context.suspend();
       const worklet = document.getElementById('sound-worklet').textContent;
@@ -232,6 +242,7 @@
         `data:text/javascript;base64,${btoa(unescape(encodeURIComponent(worklet)))}`);
       const node = new AudioWorkletNode(context, 'vgaintro-speaker', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: { fadeSamples: facts.fadeSamples },
       });
       const gain = context.createGain();
       gain.gain.value = muted ? 0 : 1;
@@ -258,16 +269,16 @@
     // Once the program has ended and its last sound is played, the wall clock carries on.
     const drained = live._live_ended() && playedReport.played >= sentSamples;
     if (audioClock && audioRunning() && !drained) {
-      const frame = audio.context.currentTime * SAMPLE_RATE;
+      const frame = audio.context.currentTime * facts.sampleRate;
       sample = playedReport.played + Math.max(0, frame - playedReport.frame);
       sample = Math.min(sample, sentSamples);
       wallAnchor = null;
     } else {
       const now = performance.now();
-      if (wallAnchor === null) wallAnchor = now - (playedSample * 1000) / SAMPLE_RATE;
-      sample = ((now - wallAnchor) * SAMPLE_RATE) / 1000;
-      if (!live._live_ended() && sample > sentSamples + MAX_LAG_SAMPLES) {
-        wallAnchor = now - (sentSamples * 1000) / SAMPLE_RATE;
+      if (wallAnchor === null) wallAnchor = now - (playedSample * 1000) / facts.sampleRate;
+      sample = ((now - wallAnchor) * facts.sampleRate) / 1000;
+      if (!live._live_ended() && sample > sentSamples + maxLagSamples) {
+        wallAnchor = now - (sentSamples * 1000) / facts.sampleRate;
         sample = sentSamples;
       }
     }
@@ -278,7 +289,7 @@
   function outputLatencySamples() {
     if (!audioClock || !audioRunning()) return 0;
     const context = audio.context;
-    return (context.outputLatency || context.baseLatency || 0) * SAMPLE_RATE;
+    return (context.outputLatency || context.baseLatency || 0) * facts.sampleRate;
   }
 
   function sendSound() {
@@ -299,20 +310,26 @@
       seekTo(timelinePass);
       timelinePass = null;
     }
-    if (state === 'playing' || state === 'ended') {
-      playedSample = playingSample();
-      heardSample = Math.max(heardSample, playedSample - outputLatencySamples());
+    if (showing()) {
       if (state === 'playing') {
+        playedSample = playingSample();
+        heardSample = Math.max(heardSample, playedSample - outputLatencySamples());
         // The worklet is kept this far ahead of what it plays.
-        live._live_run(playedSample + LEAD_SAMPLES);
+        live._live_run(playedSample + leadSamples);
         sendSound();
       }
-      if (live._live_present(heardSample)) draw(pictureOf(live));
-      if (inspecting && live._live_inspector_update()) showInspection();
+      showShown();
       if (state === 'playing' && live._live_finished()) showEnd();
       showClock();
     }
     requestAnimationFrame(frame);
+  }
+
+  // The picture the live show shows now (the newest frame due at the loudspeaker's moment, or the
+  // place a move went to), with the inspector's panel of it.
+  function showShown() {
+    if (live._live_present(heardSample)) draw(pictureOf(live));
+    if (inspecting && live._live_inspector_update()) showInspection();
   }
 
   function showing() {
@@ -321,89 +338,95 @@
 
   // The pass whose status check comes next after the picture shown, as the window counts it.
   function position() {
-    return showing() ? Math.min(Math.max(live._live_pass() + 1, 0), LAST_PASS) : 0;
+    return showing() ? live._live_position() : 0;
   }
 
-  // The time and pass, and the timeline's head at the position.
+  // The time and pass, the timeline's head at the position, and the live show's line (the
+  // paused line while paused).
   function showClock() {
     const time = showing() ? live._live_time() : 0;
     const pass = position();
     clockLabel.textContent = `pass ${pass} \u00b7 ${time.toFixed(1)} s`;
-    const share = `${(100 * pass) / LAST_PASS}%`;
+    const share = `${(100 * pass) / facts.lastPass}%`;
     timelineDone.style.width = share;
     timelineHead.style.left = share;
-    pausedLine.textContent = `paused, pass ${pass}`;
+    pausedLine.textContent = showing() ? live.UTF8ToString(live._live_status_line()) : '';
   }
 
-  // --- pause, step and seek ---
+  // --- pause, step and seek: the live show's moves ---
 
   function tellWorklet(message) {
     ++epoch;
     if (audio) audio.node.port.postMessage({ epoch, ...message });
   }
 
-  // The audio clock is held where it is: the worklet fades out and uses up no samples, and
-  // the page neither runs the machine nor changes the picture until the show resumes.
-  function pause() {
-    if (state !== 'playing') return;
-    state = 'paused';
-    tellWorklet({ paused: true });
-    stage.classList.add('paused');
-    pauseButton.textContent = 'Play';
+  function audioFrame() {
+    return audio ? audio.context.currentTime * facts.sampleRate : 0;
+  }
+
+  // Makes a move of the live show and shows where it went: the picture, the state, and what it
+  // asked of the sound, handed on to the worklet in order (a fade out holds the page's clock; a
+  // fade in goes on from the sample it stood at, or from the one the show now stands at).
+  function move(makeMove) {
+    if (state !== 'playing' && state !== 'paused') return;
+    makeMove();
+    for (;;) {
+      const command = live._live_sound_command();
+      if (command === 0) break;
+      if (command === 1) {
+        tellWorklet({ paused: true });
+      } else if (command === 2) {
+        tellWorklet({ paused: false });
+        playedReport = { played: playedSample, frame: audioFrame() };
+      } else {
+        const sample = live._live_sound_command_sample();
+        tellWorklet({ reset: sample, jump: true, paused: false });
+        sentSamples = sample;
+        playedSample = sample;
+        heardSample = sample;
+        playedReport = { played: sample, frame: audioFrame() };
+      }
+      wallAnchor = null;
+    }
+    const paused = live._live_state() === 1;
+    state = paused ? 'paused' : 'playing';
+    stage.classList.toggle('paused', paused);
+    pauseButton.textContent = paused ? 'Play' : 'Pause';
+    showShown();
     showClock();
     showControls();
+  }
+
+  function pause() {
+    move(() => live._live_pause());
   }
 
   function resume() {
-    if (state !== 'paused') return;
-    state = 'playing';
-    tellWorklet({ paused: false });
-    // The clock goes on from the sample it stood at, not from what the worklet said before.
-    playedReport = { played: playedSample, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
-    wallAnchor = null;
-    stage.classList.remove('paused');
-    pauseButton.textContent = 'Pause';
-    showControls();
+    move(() => live._live_resume());
   }
 
-  // Goes to pass `pass` of the show, paused or playing: the live machine is replaced by a fresh
-  // one replayed from power-on to the status check that begins it, and the sound and the page's
-  // clock go on from that moment.
+  // Goes to pass `pass` of the show, paused or playing.
   function seekTo(pass) {
-    if (state !== 'playing' && state !== 'paused') return;
-    let target = Math.min(Math.max(Math.round(pass), 0), LAST_PASS);
-    // The key script's key ends the show at its pass: there is nothing after it to go to.
-    if (keyAtPass !== null) target = Math.min(target, keyAtPass);
-    live._live_seek(target);
-    const sample = live._live_seek_sample();
-    draw(pictureOf(live));
-    if (inspecting && live._live_inspector_update()) showInspection();
-    tellWorklet({ reset: sample, jump: true });
-    sentSamples = sample;
-    playedSample = sample;
-    heardSample = sample;
-    playedReport = { played: sample, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
-    wallAnchor = null;
-    showClock();
+    move(() => live._live_go_to(Math.round(pass)));
   }
 
   // While paused the keys are the page's and none reaches the program.
   function keyWhilePaused(event) {
-    const stride = event.shiftKey ? PASSES_PER_SECOND : 1;
+    const stride = event.shiftKey ? facts.passesPerSecond : 1;
     switch (event.code) {
       case 'ArrowRight':
       case 'Period':
-        seekTo(position() + stride);
+        move(() => live._live_step(stride));
         break;
       case 'ArrowLeft':
       case 'Comma':
-        seekTo(position() - stride);
+        move(() => live._live_step(-stride));
         break;
       case 'Home':
         seekTo(0);
         break;
       case 'End':
-        seekTo(LAST_PASS);
+        seekTo(facts.lastPass);
         break;
       case 'Space':
       case 'Enter':
@@ -419,7 +442,7 @@
   function timelinePassAt(clientX) {
     const box = timeline.getBoundingClientRect();
     const share = Math.min(Math.max((clientX - box.left) / box.width, 0), 1);
-    return Math.round(share * LAST_PASS);
+    return Math.round(share * facts.lastPass);
   }
 
   function showEnd() {
@@ -459,7 +482,7 @@
     sentSamples = 0;
     playedSample = 0;
     heardSample = 0;
-    playedReport = { played: 0, frame: audio ? audio.context.currentTime * SAMPLE_RATE : 0 };
+    playedReport = { played: 0, frame: audioFrame() };
     wallAnchor = null;
     endStatusShown = false;
     statusLabel.textContent = '';
@@ -482,15 +505,11 @@
 
   // --- keys, controls, fullscreen ---
 
+  // The modifiers live_key takes: Shift, Ctrl, Alt, the left Alt (not AltGr), Num Lock.
   function modifiersOf(event) {
     const altGraph = event.getModifierState('AltGraph');
-    let bits = 0;
-    if (event.shiftKey) bits |= MODIFIER.shift;
-    if (event.ctrlKey && !altGraph) bits |= MODIFIER.ctrl;
-    if (event.altKey) bits |= MODIFIER.alt;
-    if (event.altKey && !altGraph) bits |= MODIFIER.leftAlt;
-    if (event.getModifierState('NumLock')) bits |= MODIFIER.numLock;
-    return bits;
+    return [event.shiftKey, event.ctrlKey && !altGraph, event.altKey, event.altKey && !altGraph,
+      event.getModifierState('NumLock')].map(Number);
   }
 
   function unshiftedSymbol(event) {
@@ -503,12 +522,15 @@
   // The characters a DOS keyboard gives for the key go to the program; how many.
   function deliver(event) {
     const modifiers = modifiersOf(event);
-    const named = NAMED_KEYS[event.code];
-    if (named !== undefined) return live._live_key(named, 0, modifiers);
-    const withCtrlOrAlt = (modifiers & (MODIFIER.ctrl | MODIFIER.leftAlt)) !== 0;
+    const named = facts.namedKeys[event.code];
+    if (named !== undefined) return live._live_key(named, 0, ...modifiers);
+    const [, ctrl, , leftAlt] = modifiers;
+    const withCtrlOrAlt = ctrl === 1 || leftAlt === 1;
     if (!withCtrlOrAlt && [...event.key].length === 1) return typed(event.key);
     const symbol = unshiftedSymbol(event);
-    if (withCtrlOrAlt && symbol) return live._live_key(PRINTABLE_KEY, symbol.charCodeAt(0), modifiers);
+    if (withCtrlOrAlt && symbol) {
+      return live._live_key(facts.printableKey, symbol.charCodeAt(0), ...modifiers);
+    }
     return 0;
   }
 
@@ -736,34 +758,32 @@
     }
   }
 
-  // The 80x25 characters of the screen the person sees (the machine's page 0).
+  // The 80x25 characters of the screen the person sees (the machine's page 0), as Unicode.
   function screenText() {
     if (!live) return [];
-    const pointer = live._live_screen_text();
-    const bytes = live.HEAPU8.subarray(pointer, pointer + 80 * 25);
-    const rows = [];
-    for (let row = 0; row < 25; ++row) {
-      rows.push(String.fromCharCode(...bytes.subarray(row * 80, row * 80 + 80)));
-    }
-    return rows;
+    return live.UTF8ToString(live._live_screen_text()).split('\n').slice(0, -1);
   }
 
   // --- start-up ---
 
   const ready = (async () => {
     layout();
-    audioReady = setUpAudio();
     live = await newMachine();
+    facts = readFacts(live);
+    leadSamples = (facts.sampleRate * 60) / 1000;
+    maxLagSamples = facts.sampleRate / 4;
+    audioReady = setUpAudio();
     live._start_screen();
     draw(pictureOf(live));
     // The scenes' beginnings on the timeline.
-    for (let scene = 1; scene < live._scene_count(); ++scene) {
+    for (const scene of facts.scenes.slice(1)) {
       const mark = document.createElement('div');
       mark.className = 'scene-mark';
-      mark.style.left = `${(100 * live._scene_first_pass(scene)) / LAST_PASS}%`;
+      mark.style.left = `${(100 * scene.firstPass) / facts.lastPass}%`;
       timeline.append(mark);
     }
     performance.mark('vgaintro-first-picture');
+    await audioReady;
   })();
   // A browser that cannot run the machine (no WebAssembly, no DecompressionStream) says so on
   // the page instead of staying black.
@@ -785,24 +805,35 @@
     pause,
     resume,
     seek(pass) {
-      checkPass('pass', pass, LAST_PASS);
+      if (state !== 'playing' && state !== 'paused') {
+        throw new Error(`the show is ${state}: seek() goes to a pass while it plays or is paused`);
+      }
+      checkPass('pass', pass, facts.lastPass);
       seekTo(pass);
     },
     get time() { return showing() ? live._live_time() : 0; },
     // The moment of the sound at the loudspeaker now, in seconds since power-on.
-    get soundTime() { return heardSample / SAMPLE_RATE; },
+    get soundTime() { return heardSample / facts.sampleRate; },
+    // What the page took from the machine's module: the last pass, the scenes with the pass each
+    // begins at, the frame rate, the passes of a second's step, the sample rate, the fade.
+    get facts() {
+      const { lastPass, scenes, framesPerSecond, passesPerSecond, sampleRate, fadeSamples } = facts;
+      return { lastPass, scenes, framesPerSecond, passesPerSecond, sampleRate, fadeSamples };
+    },
     get state() { return state; },
     get exitCode() { return state === 'ended' ? live._live_exit_code() : null; },
     get audioState() { return audio ? audio.context.state : 'none'; },
     get muted() { return muted; },
     set muted(value) { setMuted(Boolean(value)); },
-    picture(pass) {
-      checkPass('pass', pass, LAST_PASS);
+    async picture(pass) {
+      await ready;
+      checkPass('pass', pass, facts.lastPass);
       return replay((module, budget) => module._replay_picture(pass, budget), pictureOf);
     },
-    sound(fromPass, toPass) {
-      checkPass('fromPass', fromPass, FINAL_CHECK);
-      checkPass('toPass', toPass, FINAL_CHECK);
+    async sound(fromPass, toPass) {
+      await ready;
+      checkPass('fromPass', fromPass, facts.lastPass + 1);
+      checkPass('toPass', toPass, facts.lastPass + 1);
       if (toPass < fromPass) throw new RangeError('toPass must not come before fromPass');
       return replay(
         (module, budget) => module._replay_sound(fromPass, toPass, budget),
@@ -812,7 +843,7 @@
         });
     },
     keyAt(pass) {
-      checkPass('pass', pass, FINAL_CHECK);
+      checkPass('pass', pass, facts.lastPass + 1);
       keyAtPass = pass;
       if (showing()) live._set_key_at(pass);
     },

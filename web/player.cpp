@@ -62,6 +62,7 @@ class PageRun : public Seeker {
 
   Machine& machine() { return *machine_; }
   std::string refusal() const override { return {}; }
+  std::optional<int32_t> key_at() const override { return key_at_; }
   Machine& fresh_machine() override {
     keys_.reset();
     machine_ = std::make_unique<Machine>();
@@ -117,11 +118,11 @@ struct Page {
   explicit Page(std::optional<int32_t> key_at)
       : run(key_at),
         show(run.machine(), SpeakerSynth(), &run, &sound,
-             {.show = show_facts(), .pictures = true, .console_on_screen = true, .key_at = key_at}) {}
+             {.show = show_facts(), .pictures = true, .console_on_screen = true}) {}
   PageRun run;
   PageSound sound;
   LiveShow show;
-  const Frame* drawn = nullptr;  // the picture last put into picture_rgba
+  std::shared_ptr<const Frame> drawn;  // the picture last put into picture_rgba
   std::shared_ptr<const InspectorSnapshot> inspected;  // the snapshot last given to the page
 };
 
@@ -449,8 +450,8 @@ EMSCRIPTEN_KEEPALIVE int live_present(double sample) {
   if (!live) return 0;
   live->show.present(time_of_sample(sample));
   const ShownFrame* shown = live->show.shown();
-  if (shown == nullptr || shown->picture.get() == live->drawn) return 0;
-  live->drawn = shown->picture.get();
+  if (shown == nullptr || shown->picture == live->drawn) return 0;
+  live->drawn = shown->picture;
   frame_to_rgba(*shown->picture);
   return 1;
 }

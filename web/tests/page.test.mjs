@@ -20,14 +20,17 @@ const passSamples = join(root, 'build/release/web/pass_samples');
 
 const WIDTH = 720;
 const HEIGHT = 400;
-const FRAME_RATE = 28322000 / 404100;
-const LAST_PASS = 7862;
+// The show's length and pace, as the native program has them (pass_samples --facts).
+const FACTS = Object.fromEntries(execFileSync(passSamples, ['--facts'], { encoding: 'utf8' })
+  .trim().split('\n').map((line) => line.split(' ')).map(([name, value]) => [name, Number(value)]));
+const FRAME_RATE = FACTS.frames_per_second;
+const LAST_PASS = FACTS.last_pass;
 // Passes across the three scenes: the first, the logo fading, scene 1's first (the split
 // screen) and a later split frame, scene 2's first, two credits frames 16 apart (one with
 // its blinking cells shown and one with them hidden), the last pass.
-const PICTURE_PASSES = [0, 70, 420, 1260, 1261, 2000, 4261, 4262, 5000, 5016, 7862];
+const PICTURE_PASSES = [0, 70, 420, 1260, 1261, 2000, 4261, 4262, 5000, 5016, LAST_PASS];
 // A span of the sound in each scene, the last to the status check after the last pass.
-const SOUND_SPANS = [[100, 400], [2000, 2300], [6000, 7863]];
+const SOUND_SPANS = [[100, 400], [2000, 2300], [6000, LAST_PASS + 1]];
 
 function findOnPath(names) {
   for (const folder of (process.env.PATH || '').split(delimiter)) {
@@ -211,10 +214,11 @@ describe('the picture and the sound are the native program\'s', () => {
       assert.equal(differing, 0,
         `pass ${pass}: ${differing} pixels differ, the first at (${first % WIDTH}, ${Math.floor(first / WIDTH)})`);
     }
-    // A pass out of range is refused at once.
-    for (const bad of [-1, 7863, 1.5, '7']) {
-      assert.equal(await page.evaluate(`(() => { try { vgaintro.picture(${JSON.stringify(bad)}); return 'taken'; }
-        catch (e) { return e.name; } })()`), 'RangeError', `picture(${JSON.stringify(bad)})`);
+    // A pass out of range is refused: the promise rejects (nothing is thrown at the caller).
+    for (const bad of [-1, LAST_PASS + 1, 1.5, '7']) {
+      assert.equal(await page.evaluate(`(() => { let thrown = 'nothing thrown';
+        try { return vgaintro.picture(${JSON.stringify(bad)}).then(() => 'taken', (e) => e.name); }
+        catch (e) { return 'thrown ' + e.name; } })()`), 'RangeError', `picture(${JSON.stringify(bad)})`);
     }
     await closePlayer(page);
   });
@@ -247,7 +251,8 @@ describe('the picture and the sound are the native program\'s', () => {
       const worklet = document.getElementById('sound-worklet').textContent;
       await context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(worklet));
       const node = new AudioWorkletNode(context, 'vgaintro-speaker',
-        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
+        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+          processorOptions: { fadeSamples: vgaintro.facts.fadeSamples } });
       node.connect(context.destination);
       const send = (from, to) => {
         const sizes = [1, 127, 128, 129, 700, 4000];
