@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // One row of scene_table. The scene ends when frame_count reaches `frames`, so its tick runs
-// frames + 1 times. The label is carried and never shown.
+// frames + 1 times. The intro carries the label and never shows it (the host's timeline and
+// inspector name the scenes by it).
 struct Scene {
   uint16_t frames;
   const char* label;

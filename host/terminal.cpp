@@ -543,8 +543,8 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
     TerminalMove move;
   };
   static constexpr Sequence sequences[] = {
-      {"\x1B[1;2C", {TerminalMove::by, 70}},
-      {"\x1B[1;2D", {TerminalMove::by, -70}},
+      {"\x1B[1;2C", {TerminalMove::by, passes_per_second}},
+      {"\x1B[1;2D", {TerminalMove::by, -passes_per_second}},
       {"\x1B[C", {TerminalMove::by, 1}},
       {"\x1BOC", {TerminalMove::by, 1}},
       {"\x1B[D", {TerminalMove::by, -1}},
@@ -559,8 +559,8 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
       {"\x1B[8~", {TerminalMove::to_last}},
       {".", {TerminalMove::by, 1}},
       {",", {TerminalMove::by, -1}},
-      {">", {TerminalMove::by, 70}},
-      {"<", {TerminalMove::by, -70}},
+      {">", {TerminalMove::by, passes_per_second}},
+      {"<", {TerminalMove::by, -passes_per_second}},
       {" ", {TerminalMove::pause_or_resume}},
       {"\r", {TerminalMove::pause_or_resume}},
       {"\n", {TerminalMove::pause_or_resume}},
@@ -633,13 +633,15 @@ void TerminalPlayer::read_keys() {
   const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n <= 0) return;
   std::string_view typed(buffer, static_cast<size_t>(n));
-  // Ctrl+Z stops the process as it would any terminal program (the terminal put back while it
-  // stands still); what was typed around it goes on as typed.
+  // Ctrl+Z stops the job as the terminal's own suspend character would (the terminal put back
+  // while it stands still, stop_with_the_terminal_put_back): the whole process group, so that
+  // the shell that started it sees it stopped and fg goes on with it. What was typed around it
+  // goes on as typed.
   for (size_t at = typed.find(terminal_suspend_key); at != std::string_view::npos;
        at = typed.find(terminal_suspend_key)) {
     pending_.append(typed.substr(0, at));
     typed.remove_prefix(at + 1);
-    raise(SIGTSTP);
+    kill(0, SIGTSTP);
   }
   pending_.append(typed);
 }

@@ -283,17 +283,24 @@ TEST(TerminalUnderTmux, TheShowInAPaneIsTheMachinesCells) {
   const std::vector<std::vector<std::string>> views = views_up_to(400);
   Tmux tmux;
   ASSERT_FALSE(start_in_pane(tmux, folder, "").empty());
+  const auto started = std::chrono::steady_clock::now();
   // About 2 s in: the logo scene, around pass 140.
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "1");
   std::vector<std::string> rows = tmux.rows();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   rows.resize(25);
   for (std::string& r : rows) r = without_trailing_spaces(r);
+  // The screen of a pass as far on as the time played: within 30 passes (0.4 s) of it, so that a
+  // show standing still, or running twice as fast, fails.
+  const int expected = static_cast<int>(seconds * 70.086);
   int matching_pass = -1;
-  for (size_t p = 0; p < views.size() && matching_pass < 0; ++p) {
-    if (views[p] == rows) matching_pass = static_cast<int>(p);
+  for (int p = std::max(0, expected - 30); p <= expected + 30 && matching_pass < 0; ++p) {
+    if (views[static_cast<size_t>(p)] == rows) matching_pass = p;
   }
-  EXPECT_GE(matching_pass, 0) << "the pane shows no pass's screen:\n"
+  EXPECT_GE(matching_pass, 0) << "the pane shows no screen of passes " << expected - 30 << " to "
+                              << expected + 30 << ":\n"
                               << [&] {
                                    std::string s;
                                    for (const std::string& r : rows) s += r + "\n";
@@ -313,6 +320,7 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
   struct Case {
     const char* name;
     std::string how;  // tmux arguments, or kill -SIGNAL with the program's pid
+    bool paused = false;  // paused first (Ctrl+S): a stop stops all the same
   };
   const Case cases[] = {
       {"a key", "send-keys -t t q"},
@@ -323,6 +331,9 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
       {"SIGINT", "INT"},
       {"SIGHUP", "HUP"},
       {"SIGQUIT", "QUIT"},
+      {"Ctrl+C while paused", "send-keys -t t C-c", true},
+      {"SIGTERM while paused", "TERM", true},
+      {"SIGHUP while paused", "HUP", true},
   };
   for (const Case& c : cases) {
     const std::filesystem::path folder = scratch_folder("way-out");
@@ -330,6 +341,10 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
     const std::string pid = start_in_pane(tmux, folder, "");
     ASSERT_FALSE(pid.empty()) << c.name;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (c.paused) {
+      tmux.run("send-keys -t t C-s");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     if (c.how.find(' ') == std::string::npos) {
       shell("kill -" + c.how + " " + pid);
     } else {
@@ -368,6 +383,7 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
   const Case cases[] = {
       {"kill -TSTP and -CONT from another shell", "kill -TSTP PID", "kill -CONT PID", false},
       {"the job stopped, then fg in its shell", "kill -TSTP -PGID", "fg", true},
+      {"Ctrl+Z, then fg in its shell", "C-z", "fg", true},
   };
   for (const Case& c : cases) {
     const std::filesystem::path folder = scratch_folder("stop");
@@ -406,7 +422,11 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
     };
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     // Stopped: the shell's screen, a visible cursor and the line settings.
-    shell(command(c.stop));
+    if (c.stop.starts_with("kill")) {
+      shell(command(c.stop));
+    } else {
+      tmux.run("send-keys -t t " + c.stop);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(trimmed(shell_output("ps -o state= -p " + pid)), "T") << c.name;
     EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "0") << c.name;

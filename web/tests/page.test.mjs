@@ -648,8 +648,24 @@ const SHOWN_IS_PICTURE = `async (pass) => {
 }`;
 const standing = (page) => page.evaluate(() => ({
   state: vgaintro.state, position: vgaintro.position, pass: vgaintro.pass,
-  soundTime: vgaintro.soundTime, line: document.getElementById('paused-line').textContent,
+  soundTime: vgaintro.soundTime, time: vgaintro.time,
+  line: document.getElementById('paused-line').textContent,
 }));
+
+// Where a playing show stands `ms` of wall time after `from`: about as many passes on as that
+// time holds, with the sound at the picture's moment.
+async function assertPlaysOnFrom(page, from, ms, what) {
+  const start = Date.now();
+  await sleep(ms);
+  const now = await standing(page);
+  const seconds = (Date.now() - start) / 1000;
+  const expected = from + FRAME_RATE * seconds;
+  assert.equal(now.state, 'playing', what);
+  assert.ok(Math.abs(now.position - expected) <= 10,
+    `${what}: position ${now.position} after ${seconds.toFixed(2)} s from ${from} (expected ${expected.toFixed(0)})`);
+  assert.ok(Math.abs(now.soundTime - now.time) < 0.03,
+    `${what}: the sound at ${now.soundTime.toFixed(3)} s, the picture at ${now.time.toFixed(3)} s`);
+}
 
 describe('pause, step and the timeline', () => {
   test('Pause holds the picture and the sound; steps show picture(P); keys while paused are the page\'s; resume goes on', async () => {
@@ -702,7 +718,8 @@ describe('pause, step and the timeline', () => {
     const page = await openPlayer();
     await page.mouse.click(640, 480);
     await waitFor(page, () => vgaintro.pass > 10, 3000, 'pass 10');
-    for (const [share, paused] of [[0.5, true], [0.8, true], [0.25, false]]) {
+    // Paused twice, then a far jump and a near one while playing.
+    for (const [share, paused] of [[0.5, true], [0.8, true], [0.25, false], [0.27, false]]) {
       if (paused) await page.evaluate(() => vgaintro.pause());
       await page.mouse.move(600, 700);
       const box = await page.$eval('#timeline', (element) => {
@@ -720,10 +737,152 @@ describe('pause, step and the timeline', () => {
         assert.ok(await page.evaluate(`(${SHOWN_IS_PICTURE})(${now.position - 1})`));
         await page.evaluate(() => vgaintro.resume());
       } else {
-        // Playing, the show goes on from there: a tenth of a second later, a few passes on.
-        assert.ok(now.position >= under - 1 && now.position <= under + 20, `position ${now.position}, the click at pass ${under.toFixed(1)}`);
+        // Playing, the show goes on from there, picture and sound together: a second after the
+        // click, a second of the show further on (a show standing still, or running twice as
+        // fast, fails this).
+        await sleep(900);
+        const later = await standing(page);
+        const expected = under + FRAME_RATE;
+        assert.ok(Math.abs(later.position - expected) <= 10,
+          `position ${later.position} a second after the click at pass ${under.toFixed(1)}`);
+        assert.ok(Math.abs(later.soundTime - later.time) < 0.03,
+          `the sound at ${later.soundTime.toFixed(3)} s, the picture at ${later.time.toFixed(3)} s`);
       }
     }
+    await closePlayer(page);
+  });
+});
+
+describe('moves while playing', () => {
+  test('a jump while playing goes on from there, near the start, in the middle and near the end', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.state === 'playing' && vgaintro.pass > 30, 3000, 'the show to start');
+    for (const target of [150, 2000, 7000]) {
+      await page.evaluate((pass) => vgaintro.seek(pass), target);
+      await assertPlaysOnFrom(page, target, 1000, `seek(${target})`);
+    }
+    await closePlayer(page);
+  });
+
+  test('a pause, a jump while paused and a resume go on from the jump', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 30, 3000, 'the show to start');
+    await page.evaluate(() => { vgaintro.pause(); vgaintro.seek(3000); });
+    await sleep(300);
+    assert.equal((await standing(page)).position, 3000);
+    await page.evaluate(() => vgaintro.resume());
+    await assertPlaysOnFrom(page, 3000, 1000, 'pause, seek(3000), resume');
+    await closePlayer(page);
+  });
+
+  test('the time a plain pause lasts is not in the show\'s clock', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 100, 4000, 'pass 100');
+    const held = await page.evaluate(() => { vgaintro.pause(); return vgaintro.position; });
+    await sleep(1200);
+    assert.equal((await standing(page)).position, held, 'the show moved while paused');
+    await page.evaluate(() => vgaintro.resume());
+    await assertPlaysOnFrom(page, held, 1000, 'a second after a pause of 1.2 s');
+    await closePlayer(page);
+  });
+
+  test('seek() before the show has started says so', async () => {
+    const page = await openPlayer();
+    const said = await page.evaluate(() => { try { vgaintro.seek(100); return 'nothing said'; } catch (e) { return e.message; } });
+    assert.match(said, /waiting/);
+    await closePlayer(page);
+  });
+});
+
+// The worklet's fades, rendered offline: the show's sound from the native WAV, paused, resumed
+// and made to jump at known samples. Sample i of a fade out is scaled by (F - i) / F, of a fade in
+// by i / F (F the live show's fade), as the window's device does it; a fade out reads the samples
+// still queued without using them up, and past them holds the last.
+describe('the sound worklet\'s fades', () => {
+  const RENDER = 48000;
+  const K = 100 * 128; // a render quantum's boundary, where the offline clock is stopped
+  const R = 200 * 128;
+  // In the page: renders `RENDER` samples of the worklet given the sound `first`, with `at(k)`
+  // messages posted while the clock is held at sample k: [k, [messages or 'second-sound']].
+  const RENDER_WORKLET = `async (first, second, events, total) => {
+    const context = new OfflineAudioContext(1, total, 48000);
+    const worklet = document.getElementById('sound-worklet').textContent;
+    await context.audioWorklet.addModule('data:text/javascript;base64,' + btoa(worklet));
+    const node = new AudioWorkletNode(context, 'vgaintro-speaker',
+      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: { fadeSamples: vgaintro.facts.fadeSamples } });
+    node.connect(context.destination);
+    const send = (sound) => {
+      for (let at = 0; at < sound.length; at += 1000) {
+        node.port.postMessage(Float32Array.from(sound.slice(at, at + 1000), (v) => v / 32768));
+      }
+    };
+    const settle = () => new Promise((done) => setTimeout(done, 100));
+    node.port.postMessage({ epoch: 1, reset: 0 });
+    send(first);
+    for (const [sample, messages] of events) {
+      context.suspend(sample / 48000).then(async () => {
+        for (const message of messages) {
+          if (message === 'second-sound') send(second);
+          else node.port.postMessage(message);
+        }
+        await settle();
+        context.resume();
+      });
+    }
+    await settle();
+    const rendered = (await context.startRendering()).getChannelData(0);
+    return (${TO_BASE64})(Int16Array.from(rendered, (v) => Math.round(v * 32768)));
+  }`;
+  const render = async (page, first, second, events) => fromBase64(await page.evaluate(
+    `(${RENDER_WORKLET})(${JSON.stringify(first)}, ${JSON.stringify(second)}, ${JSON.stringify(events)}, ${RENDER})`),
+  Int16Array);
+  // The first sample (from `from` to `to`) where `got` is not `expected(i)` within one step.
+  const firstDifference = (got, expected, from, to) => {
+    for (let i = from; i < to; ++i) {
+      if (Math.abs(got[i] - expected(i)) > 1) return `sample ${i}: ${got[i]}, expected ${expected(i)}`;
+    }
+    return null;
+  };
+
+  test('a pause fades out over the queued samples, stands still, and resume fades back in from there', async () => {
+    const page = await openPlayer();
+    const F = (await page.evaluate(() => vgaintro.facts)).fadeSamples;
+    const sound = Array.from(nativeWav.subarray(200000, 248000));
+    assert.ok(sound.slice(K, K + F).some((v) => Math.abs(v) > 1000), 'no sound where the fade falls');
+    const got = await render(page, sound, [], [[K, [{ epoch: 2, paused: true }]], [R, [{ epoch: 3, paused: false }]]]);
+    const expected = (i) => {
+      if (i < K) return sound[i];
+      if (i < K + F) return Math.round((sound[i] * (F - (i - K))) / F);
+      if (i < R) return 0;
+      const j = i - R; // play goes on from sample K, fading in
+      return j < F ? Math.round((sound[K + j] * j) / F) : sound[K + j];
+    };
+    assert.equal(firstDifference(got, expected, 0, RENDER), null);
+    await closePlayer(page);
+  });
+
+  test('a jump fades out what was playing and fades the new place in, even with nothing queued', async () => {
+    const page = await openPlayer();
+    const F = (await page.evaluate(() => vgaintro.facts)).fadeSamples;
+    const sound = Array.from(nativeWav.subarray(200000, 248000));
+    const elsewhere = Array.from(nativeWav.subarray(600000, 630000));
+    const jump = [{ epoch: 2, paused: true }, { epoch: 3, reset: 600000, jump: true, paused: false }, 'second-sound'];
+    // With the old place's sound still queued...
+    let got = await render(page, sound, elsewhere, [[K, jump]]);
+    const fadedIn = (i) => {
+      const j = i - K - F;
+      return j < F ? Math.round((elsewhere[j] * j) / F) : elsewhere[j];
+    };
+    let expected = (i) => (i < K ? sound[i] : i < K + F ? Math.round((sound[i] * (F - (i - K))) / F) : fadedIn(i));
+    assert.equal(firstDifference(got, expected, 0, K + F + elsewhere.length), null, 'with sound queued');
+    // ...and with none (the page held up by the jump's replay): the last sample held and faded.
+    got = await render(page, sound.slice(0, K), elsewhere, [[K, jump]]);
+    expected = (i) => (i < K ? sound[i] : i < K + F ? Math.round((sound[K - 1] * (F - (i - K))) / F) : fadedIn(i));
+    assert.equal(firstDifference(got, expected, 0, K + F + elsewhere.length), null, 'with nothing queued');
     await closePlayer(page);
   });
 });
