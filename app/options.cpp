@@ -306,7 +306,9 @@ constexpr KeyRow key_rows[] = {
      "the same key, Space or Enter goes on. While paused every key is the host's: Right or . "
      "one pass on, Left or , one back, Shift+Right and Shift+Left (in the terminal also > and "
      "<) 70 passes, Home pass 0, End the last pass. Going back or jumping replays the show "
-     "unseen, and is refused while --trace, --wav, --shot or --key-at record the run"},
+     "unseen, and is refused while --trace, --wav or --shot record the run; with --key-at P no "
+     "move goes past pass P. Ctrl+C still ends the show, and in the terminal Ctrl+Z suspends "
+     "it"},
     {"the mouse (the window, the web player)",
      "moving it shows for two seconds a timeline of the three scenes with the time and the "
      "pass; a click or a drag on it goes there"},
