@@ -12,6 +12,7 @@
 #include "host/overlay.h"
 #include "host/png_writer.h"
 #include "host/quiet_stderr.h"
+#include "host/x11_window_size.h"
 
 namespace {
 
@@ -167,6 +168,12 @@ PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int
   r.panel = {r.picture.x + r.picture.width, r.picture.y, height * panel_width / panel_height,
              height};
   return r;
+}
+
+int inspector_added_width(int width, int height, int room_width) {
+  const int panel = std::max(1, picture_rect(width, height).height * inspector_panel_width /
+                                    inspector_panel_height);
+  return std::clamp(room_width - window_frame_allowance - width, 0, panel);
 }
 
 bool initial_window_size(int scale, int screen_width, int screen_height, int& width, int& height) {
@@ -420,7 +427,10 @@ void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture,
   int output_width = 0;
   int output_height = 0;
   SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-  const PictureAndPanel rects = layout_for(output_width, output_height, inspection);
+  int width = output_width;
+  int height = output_height;
+  clip_to_shown_size(width, height);
+  const PictureAndPanel rects = layout_for(width, height, inspection);
   const PictureRect& r = rects.picture;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -448,12 +458,27 @@ void WindowPresenter::present_from_gpu(const Frame& frame, Capture* capture,
   SDL_RenderPresent(renderer_);
 }
 
+void WindowPresenter::clip_to_shown_size(int& width, int& height) {
+  if (!presented_valid_) {
+    // Asked of the X server after a change: SDL takes a fullscreen toggle as done at once, and
+    // without a window manager to carry it out the window keeps its size.
+    shown_width_ = 0;
+    shown_height_ = 0;
+    x11_window_size(window_, shown_width_, shown_height_);
+  }
+  if (shown_width_ > 0) width = std::min(width, shown_width_);
+  if (shown_height_ > 0) height = std::min(height, shown_height_);
+}
+
 void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture,
                                        const Inspection* inspection, const Overlay* overlay) {
   // Asked anew each time: a resize makes a new surface.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const PictureAndPanel rects = layout_for(surface->w, surface->h, inspection);
+  int width = surface->w;
+  int height = surface->h;
+  clip_to_shown_size(width, height);
+  const PictureAndPanel rects = layout_for(width, height, inspection);
   const PictureRect& r = rects.picture;
   if (!presented_valid_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (r.width > 0 && r.height > 0 && surface->format->BytesPerPixel == 4) {
@@ -744,12 +769,21 @@ void Window::toggle_inspector(LiveShow& show) {
     inspector_added_width_ = 0;
   } else {
     show.set_inspecting(true);
-    // The picture keeps its size: the window grows by the panel at the picture's height.
-    const PictureRect picture = picture_rect(width, height);
-    inspector_added_width_ =
-        std::max(1, picture.height * inspector_panel_width / inspector_panel_height);
+    // The picture keeps its size: the window grows by the panel at the picture's height, as far
+    // as the screen has room, and moves left where it would stick out at the right.
+    SDL_Window* window = presenter_->sdl_window();
+    SDL_Rect usable{0, 0, width, height};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    inspector_added_width_ = fullscreen ? 0 : inspector_added_width(width, height, usable.w);
     if (!fullscreen) {
-      SDL_SetWindowSize(presenter_->sdl_window(), width + inspector_added_width_, height);
+      int x = 0;
+      int y = 0;
+      SDL_GetWindowPosition(window, &x, &y);
+      const int right = usable.x + usable.w - window_frame_allowance / 2;
+      SDL_SetWindowSize(window, width + inspector_added_width_, height);
+      if (x + width + inspector_added_width_ > right) {
+        SDL_SetWindowPosition(window, std::max(usable.x, right - width - inspector_added_width_), y);
+      }
     }
   }
   take_shown(show);

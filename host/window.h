@@ -51,6 +51,11 @@ struct PictureAndPanel {
 PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int panel_width,
                                         int panel_height);
 
+// What opening the inspector adds to the window's width: the panel beside the picture at the
+// picture's height (the picture keeps its size), as far as the usable screen of `room_width`
+// allows (the window's frame allowed for); beyond that both shrink to the window.
+int inspector_added_width(int width, int height, int room_width);
+
 // The window's first size: 720N x 540N for --scale N, else the largest 4:3 size up to
 // 1280 x 960 that fits the usable screen. A scale too large for the screen is brought down to
 // the largest 4:3 size that fits it, and then the result is false.
@@ -100,7 +105,8 @@ class WindowPresenter {
                const Inspection* inspection = nullptr, const Overlay* overlay = nullptr);
   // Where the picture was drawn last, in the window's pixels.
   PictureRect picture_shown() const { return picture_shown_; }
-  // The window's contents are lost or its size changed: the next present draws.
+  // The window's contents are lost or its size changed: the next present draws, laid out for
+  // the size the window has on the screen.
   void invalidate() { presented_valid_ = false; }
   void toggle_fullscreen();
   uint32_t window_id() const;
@@ -127,8 +133,14 @@ class WindowPresenter {
   void draw_inspection_on_cpu(const Inspection& inspection, const PictureAndPanel& rects,
                               SDL_Surface& surface);
 
+  // The part of an output of SDL's size that the window shows: all of it, unless the window on
+  // the screen is smaller (a fullscreen toggle that no window manager carried out).
+  void clip_to_shown_size(int& width, int& height);
+
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  int shown_width_ = 0;  // the window's size on the screen, when known (0: SDL's is it)
+  int shown_height_ = 0;
   SDL_Texture* frame_texture_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;
   int prescaled_width_ = 0;

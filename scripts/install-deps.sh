@@ -8,7 +8,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   # libraries (valgrind for its header, with which the program's own stack is announced)
-  zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev libboost-context-dev valgrind
+  zlib1g-dev libpng-dev libsndfile1-dev libsdl2-dev libx11-dev libboost-context-dev valgrind
   # the VGA font (default8x16.psf.gz)
   console-data
   # the recorder

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "frontend_fixture.h"
 #include "host/window.h"
@@ -104,6 +105,51 @@ TEST(WindowInspector, F12ShowsThePanelAndTheSplitMarkerAndClosesThemAgain) {
       EXPECT_EQ(marked, y == marker_y ? 720 : 0) << "line " << y;
     }
   }
+}
+
+TEST(WindowLayout, TheInspectorGrowsTheWindowOnlyAsFarAsTheScreenHasRoom) {
+  struct Case {
+    int width, height, room_width, added;
+  };
+  const Case cases[] = {
+      {720, 540, 1920, 800},    // the panel at the picture's height
+      {1280, 960, 1920, 576},   // the default window on a 1080p screen: up to its room
+      {938, 704, 1024, 22},     // a small screen: the picture shrinks instead
+      {1200, 704, 1024, 0},     // already wider than the room
+      {1280, 960, 3840, 1422},  // a large screen: all of it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(inspector_added_width(c.width, c.height, c.room_width), c.added)
+        << c.width << "x" << c.height << " on " << c.room_width;
+  }
+}
+
+// On a screen smaller than the window grown by the panel, the window stays on it: the program
+// on a 1024 x 768 Xvfb of its own.
+TEST(WindowInspector, F12OnASmallScreenKeepsTheWindowOnIt) {
+  if (!have_tool("xvfb-run") || !have_tool("xdotool")) GTEST_SKIP() << "needs xvfb-run, xdotool";
+  const std::filesystem::path folder = scratch_folder("window-inspector-small");
+  const std::string geometry = (folder / "geometry").string();
+  std::ofstream(folder / "run.sh")
+      << "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " << program_path()
+      << " --window >/dev/null 2>&1 & pid=$!\n"
+      << "W=$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1)\n"
+      << "xdotool windowfocus --sync $W key F12; sleep 1\n"
+      << "xdotool getwindowgeometry --shell $W > " << geometry << "\n"
+      << "kill -TERM $pid; wait $pid\n";
+  const int exit_code = shell("timeout 30 xvfb-run -a -s '-screen 0 1024x768x24' sh " +
+                              (folder / "run.sh").string());
+  EXPECT_EQ(exit_code, 0);
+  const std::string shape = read_text(geometry);
+  int x = -1, y = -1, width = 0, height = 0;
+  ASSERT_NE(shape.find("X="), std::string::npos) << shape;
+  std::sscanf(shape.substr(shape.find("X=")).c_str(), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x, &y,
+              &width, &height);
+  EXPECT_GT(width, 938) << "the panel did not widen the window: " << shape;
+  EXPECT_GE(x, 0) << shape;
+  EXPECT_LE(x + width, 1024) << shape;
+  EXPECT_LE(y + height, 768) << shape;
+  std::filesystem::remove_all(folder);
 }
 
 // The program: F12 opens the panel (the window grows) and closes it (the window shrinks back),
