@@ -263,11 +263,16 @@ std::optional<int> split_marker_line(const DisplayState& display) {
   return display.line_compare + 1;
 }
 
-RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
-  RgbaImage panel(inspector_panel_width, inspector_panel_height, panel_background);
-  const std::vector<std::string> lines = inspector_text(s);
+namespace {
+
+// The lines of text, and the strip's legend below them, each cleared and drawn again only where
+// it differs from `before` (all of them with none).
+void draw_text_lines(RgbaImage& panel, const std::vector<std::string>& lines,
+                     const std::vector<std::string>* before) {
   int y = text_top;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i, y += line_height) {
+    if (before != nullptr && i < before->size() && (*before)[i] == lines[i]) continue;
+    if (before != nullptr) fill_rect(panel, text_x, y, map_x - text_x - 1, line_height, panel_background);
     const bool value_line = i >= 3 && (i - 3) % 2 == 0;
     const bool meaning_line = i >= 3 && !value_line;
     if (value_line) {
@@ -279,14 +284,16 @@ RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
       draw_text(panel, text_x, y, lines[i], meaning_line ? meaning_colour : text_colour,
                 panel_background);
     }
-    y += line_height;
   }
-  // The strip's colours.
-  y += line_height / 2;
+}
+
+// The strip's legend under `lines` text lines: which frame, the devices' colours, the outlines.
+void draw_legend(RgbaImage& panel, size_t lines, uint64_t strip_frame) {
+  int y = text_top + static_cast<int>(lines) * line_height + line_height / 2;
   int x = text_x;
-  draw_text(panel, x, y,
-            "port writes of frame " + dec(s.strip_frame) + " by scan line:", text_colour,
-            panel_background);
+  fill_rect(panel, text_x, y, map_x - text_x - 1, line_height, panel_background);
+  draw_text(panel, x, y, "port writes of frame " + dec(strip_frame) + " by scan line:",
+            text_colour, panel_background);
   y += line_height;
   for (int device = 0; device < write_device_count; ++device) {
     fill_rect(panel, x, y + 4, 8, 8, device_colours[device]);
@@ -297,7 +304,40 @@ RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
             meaning_colour, panel_background);
   fill_rect(panel, text_x + 8 * 10, y + 15, 8 * 16, 1, upper_region_colour);
   fill_rect(panel, text_x + 8 * 28, y + 15, 8 * 16, 1, lower_region_colour);
-  draw_memory_map(panel, s);
-  draw_strip(panel, s);
-  return panel;
+}
+
+}  // namespace
+
+RgbaImage draw_inspector_panel(const InspectorSnapshot& s) {
+  InspectorPanel panel;
+  return panel.draw(s);
+}
+
+const RgbaImage& InspectorPanel::draw(const InspectorSnapshot& s) {
+  std::vector<std::string> lines = inspector_text(s);
+  const bool whole = image_.width == 0 || lines.size() != lines_.size();
+  if (whole) image_ = RgbaImage(inspector_panel_width, inspector_panel_height, panel_background);
+  draw_text_lines(image_, lines, whole ? nullptr : &lines_);
+  if (whole || s.strip_frame != strip_frame_) draw_legend(image_, lines.size(), s.strip_frame);
+  // The map and the strip, cleared to the panel where they are drawn (their outlines a dot
+  // outside) when what they show changed.
+  if (whole || !(s.display == map_display_) || s.text_memory != map_memory_) {
+    if (!whole) fill_rect(image_, map_x - 1, map_top - 1, map_width + 2, map_height + 2, panel_background);
+    draw_memory_map(image_, s);
+    map_display_ = s.display;
+    map_memory_ = s.text_memory;
+  }
+  const std::optional<int> split = split_marker_line(s.display);
+  if (whole || s.writes != strip_writes_ || split != strip_split_) {
+    if (!whole) {
+      fill_rect(image_, strip_x - 3, strip_top, strip_column * write_device_count + 6,
+                static_cast<int>(lines_per_frame), panel_background);
+    }
+    draw_strip(image_, s);
+    strip_writes_ = s.writes;
+    strip_split_ = split;
+  }
+  lines_ = std::move(lines);
+  strip_frame_ = s.strip_frame;
+  return image_;
 }

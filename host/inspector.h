@@ -38,6 +38,22 @@ inline constexpr int inspector_graphics_x = 536;
 std::vector<std::string> inspector_text(const InspectorSnapshot& snapshot);
 // The whole panel, inspector_panel_width x inspector_panel_height.
 RgbaImage draw_inspector_panel(const InspectorSnapshot& snapshot);
+
+// The same panel, drawn for one snapshot after another: each time only the lines, the memory map
+// and the strip that changed since the last are drawn again (a frame changes a few lines).
+class InspectorPanel {
+ public:
+  const RgbaImage& draw(const InspectorSnapshot& snapshot);
+
+ private:
+  RgbaImage image_;
+  std::vector<std::string> lines_;
+  uint64_t strip_frame_ = 0;
+  DisplayState map_display_;
+  std::vector<uint8_t> map_memory_;
+  std::vector<StripWrite> strip_writes_;
+  std::optional<int> strip_split_;
+};
 // The first line of the frame in the lower region, for the marker on the picture; none
 // without a split.
 std::optional<int> split_marker_line(const DisplayState& display);

@@ -80,26 +80,79 @@ void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const Pixe
   }
 }
 
-void scale_image_sharp(const uint8_t* rgba, int image_width, int image_height, uint32_t* out,
-                       int pitch, int width, int height, int max_prescale,
-                       const PixelLayout& layout) {
-  const std::vector<SharpTap> columns = sharp_taps(width, image_width, max_prescale);
-  const std::vector<SharpTap> rows = sharp_taps(height, image_height, max_prescale);
+void ImageScaler::scale(const uint8_t* rgba, int image_width, int image_height, uint32_t* out,
+                        int pitch, int width, int height, int max_prescale,
+                        const PixelLayout& layout, bool whole) {
+  const size_t row_bytes = static_cast<size_t>(image_width) * 4;
+  const size_t image_bytes = row_bytes * static_cast<size_t>(image_height);
+  if (image_width != image_width_ || image_height != image_height_ || width != width_ ||
+      height != height_ || !(layout == layout_)) {
+    image_width_ = image_width;
+    image_height_ = image_height;
+    width_ = width;
+    height_ = height;
+    layout_ = layout;
+    columns_ = sharp_taps(width, image_width, max_prescale);
+    rows_ = sharp_taps(height, image_height, max_prescale);
+    whole = true;
+  }
+  if (drawn_from_.size() != image_bytes) {
+    drawn_from_.assign(image_bytes, 0);
+    whole = true;
+  }
+  // The stretch of each image row that changed since the last draw (first > last: none).
+  struct Stretch {
+    int first, last;
+  };
+  std::vector<Stretch> changed(static_cast<size_t>(image_height),
+                               whole ? Stretch{0, image_width - 1} : Stretch{image_width, -1});
+  const auto* now = reinterpret_cast<const uint32_t*>(rgba);
+  const auto* before = reinterpret_cast<const uint32_t*>(drawn_from_.data());
+  for (int y = 0; y < image_height && !whole; ++y) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(image_width);
+    if (std::memcmp(now + at, before + at, row_bytes) == 0) continue;
+    Stretch& c = changed[static_cast<size_t>(y)];
+    c.first = 0;
+    while (now[at + c.first] == before[at + c.first]) ++c.first;
+    c.last = image_width - 1;
+    while (now[at + c.last] == before[at + c.last]) --c.last;
+    std::memcpy(&drawn_from_[at * 4], rgba + at * 4, row_bytes);
+  }
+  if (whole) std::memcpy(drawn_from_.data(), rgba, image_bytes);
   const auto pixel = [&](int x, int y) {
     const uint8_t* p = rgba + (static_cast<size_t>(y) * image_width + x) * 4;
     return layout.opaque | uint32_t{p[0]} << layout.red_shift |
            uint32_t{p[1]} << layout.green_shift | uint32_t{p[2]} << layout.blue_shift;
   };
+  // The shown columns made from image columns first to last: the taps only move on.
+  const auto shown_columns = [&](const Stretch& c, int& from, int& to) {
+    from = 0;
+    while (from < width && std::max(columns_[static_cast<size_t>(from)].first,
+                                    columns_[static_cast<size_t>(from)].second) < c.first) {
+      ++from;
+    }
+    to = from;
+    while (to < width && columns_[static_cast<size_t>(to)].first <= c.last) ++to;
+  };
   for (int y = 0; y < height; ++y) {
-    const SharpTap& r = rows[static_cast<size_t>(y)];
+    const SharpTap& r = rows_[static_cast<size_t>(y)];
+    Stretch c = changed[r.first];
+    if (r.weight != 0) {
+      c.first = std::min(c.first, changed[r.second].first);
+      c.last = std::max(c.last, changed[r.second].last);
+    }
+    if (c.first > c.last) continue;
+    int from = 0;
+    int to = 0;
+    shown_columns(c, from, to);
     uint32_t* line = out + static_cast<size_t>(y) * pitch;
-    for (int x = 0; x < width; ++x) {
-      const SharpTap& c = columns[static_cast<size_t>(x)];
-      uint32_t above = pixel(c.first, r.first);
-      if (c.weight != 0) above = blend(above, pixel(c.second, r.first), c.weight);
+    for (int x = from; x < to; ++x) {
+      const SharpTap& t = columns_[static_cast<size_t>(x)];
+      uint32_t above = pixel(t.first, r.first);
+      if (t.weight != 0) above = blend(above, pixel(t.second, r.first), t.weight);
       if (r.weight != 0) {
-        uint32_t below = pixel(c.first, r.second);
-        if (c.weight != 0) below = blend(below, pixel(c.second, r.second), c.weight);
+        uint32_t below = pixel(t.first, r.second);
+        if (t.weight != 0) below = blend(below, pixel(t.second, r.second), t.weight);
         above = blend(above, below, r.weight);
       }
       line[x] = above;

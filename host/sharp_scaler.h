@@ -26,11 +26,24 @@ struct SharpTap {
 };
 std::vector<SharpTap> sharp_taps(int shown, int source, int max_prescale);
 
-// Any RGBA image (bytes R, G, B, A a pixel; the alpha is not used) drawn the same sharp way at
-// `width` x `height`, into `out` (`pitch` pixels a row) in `layout`. For the inspector's panel.
-void scale_image_sharp(const uint8_t* rgba, int image_width, int image_height, uint32_t* out,
-                       int pitch, int width, int height, int max_prescale,
-                       const PixelLayout& layout);
+// Any RGBA image (bytes R, G, B, A a pixel; the alpha is not used) drawn the same sharp way: the
+// inspector's panel. It keeps what it drew: only the shown rows made from image rows that
+// changed since the last draw are drawn again (the panel's text changes a few lines a frame).
+class ImageScaler {
+ public:
+  // Draws the `image_width` x `image_height` image at `width` x `height` into `out` (`pitch`
+  // pixels a row) in `layout`: every row when `whole` (what was drawn there is gone) or the
+  // sizes or the layout changed, else the rows whose image rows changed.
+  void scale(const uint8_t* rgba, int image_width, int image_height, uint32_t* out, int pitch,
+             int width, int height, int max_prescale, const PixelLayout& layout, bool whole);
+
+ private:
+  int image_width_ = 0, image_height_ = 0, width_ = 0, height_ = 0;
+  PixelLayout layout_;
+  std::vector<SharpTap> columns_;
+  std::vector<SharpTap> rows_;
+  std::vector<uint8_t> drawn_from_;  // the image of the last draw
+};
 
 class SharpScaler {
  public:

@@ -534,8 +534,9 @@ void WindowPresenter::draw_inspection_on_cpu(const Inspection& inspection,
   uint32_t* pixels =
       static_cast<uint32_t*>(surface.pixels) + static_cast<ptrdiff_t>(p.y) * pitch + p.x;
   const SDL_PixelFormat& f = *surface.format;
-  scale_image_sharp(panel->rgba.data(), panel->width, panel->height, pixels, pitch, p.width,
-                    p.height, max_prescale, {f.Rshift, f.Gshift, f.Bshift, f.Amask});
+  panel_scaler_.scale(panel->rgba.data(), panel->width, panel->height, pixels, pitch, p.width,
+                      p.height, max_prescale, {f.Rshift, f.Gshift, f.Bshift, f.Amask},
+                      !presented_valid_ || !presented_inspection_);
 }
 
 void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
@@ -694,7 +695,10 @@ void Window::take_shown(const LiveShow& show) {
     refusal_until_ms_ = std::max(timeline_until_ms_, SDL_GetTicks64() + 2000);
   }
   status_ = status;
-  if (shown_inspection_) panel_ = draw_inspector_panel(*shown_inspection_);
+  if (shown_inspection_ && shown_inspection_ != panel_drawn_from_) {
+    panel_ = &panel_drawer_.draw(*shown_inspection_);
+    panel_drawn_from_ = shown_inspection_;
+  }
 }
 
 void Window::draw(LiveShow& show, bool late) {
@@ -742,7 +746,7 @@ void Window::present_shown(WindowPresenter::Capture* capture, bool with_overlay)
     presenter_->present(*shown_, capture, nullptr, overlaid ? &overlay : nullptr);
     return;
   }
-  const WindowPresenter::Inspection inspection{&panel_,
+  const WindowPresenter::Inspection inspection{panel_,
                                                split_marker_line(shown_inspection_->display)};
   presenter_->present(*shown_, capture, &inspection, overlaid ? &overlay : nullptr);
 }

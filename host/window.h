@@ -148,6 +148,7 @@ class WindowPresenter {
   std::vector<uint32_t> argb_;
   bool scales_on_cpu_ = false;
   SharpScaler scaler_;  // for scales_on_cpu_: straight into the window's pixels
+  ImageScaler panel_scaler_;  // the inspector's panel, the same way
   Frame presented_;
   bool presented_valid_ = false;
   bool presented_inspection_ = false;
@@ -213,7 +214,9 @@ class Window : public LiveFrontEnd {
   bool inspector_toggle_asked_ = false;
   int inspector_added_width_ = 0;  // what opening it added to the window's width
   std::shared_ptr<const InspectorSnapshot> shown_inspection_;
-  RgbaImage panel_;
+  InspectorPanel panel_drawer_;
+  std::shared_ptr<const InspectorSnapshot> panel_drawn_from_;  // the snapshot panel_ shows
+  const RgbaImage* panel_ = nullptr;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
   uint64_t timeline_until_ms_ = 0;  // the timeline shows until then (SDL's ticks)

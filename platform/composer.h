@@ -36,6 +36,7 @@ struct DisplayState {
   bool display_enabled = true;  // attribute index bit 5
   uint8_t blink_phase = 0;      // frame counter mod 32; blinking foregrounds show for 0-15
   std::array<Rgb, 16> palette{};
+  bool operator==(const DisplayState&) const = default;
 };
 
 inline constexpr uint32_t text_cells = 32768;

@@ -237,6 +237,30 @@ TEST(Inspector, WatchedFromTwoPassesBeforeHasTheLastWholeFrameAtThePass) {
   }
 }
 
+// The panel drawn frame after frame, only what changed each time, is the panel drawn whole: across
+// scene changes, the fx scene's moving memory and the credits' scrolling.
+TEST(Inspector, APanelDrawnFrameAfterFrameIsThePanelDrawnWhole) {
+  Machine machine;
+  load_intro(machine);
+  replay_unheard(machine, 1255);
+  Inspector inspector(machine, show_facts().scenes);
+  InspectorPanel panel;
+  int frames = 0;
+  const auto compare_until = [&](int32_t pass) {
+    while (machine.pass() < pass) {
+      ASSERT_EQ(machine.run_to_next_frame(), Machine::StepEnd::reached);
+      const InspectorSnapshot s = inspector.snapshot_now();
+      const RgbaImage& drawn = panel.draw(s);
+      ASSERT_TRUE(drawn.rgba == draw_inspector_panel(s).rgba) << "at pass " << machine.pass();
+      ++frames;
+    }
+  };
+  compare_until(1275);
+  replay_unheard(machine, 4255);
+  compare_until(4275);
+  EXPECT_GE(frames, 38);
+}
+
 TEST(Inspector, NoteNames) {
   struct Case {
     double hz;

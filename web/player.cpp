@@ -567,15 +567,15 @@ EMSCRIPTEN_KEEPALIVE void live_inspect(int on) {
 // live_inspector_text(), the split's first line in live_split_line(); else 0.
 EMSCRIPTEN_KEEPALIVE int live_inspector_update() {
   static std::string text;
-  static RgbaImage panel;
+  static InspectorPanel panel;
   const ShownFrame* shown = live ? live->show.shown() : nullptr;
   if (shown == nullptr || !shown->inspection || shown->inspection == live->inspected) return 0;
   live->inspected = shown->inspection;
   const InspectorSnapshot& snapshot = *shown->inspection;
-  panel = draw_inspector_panel(snapshot);
+  const RgbaImage& image = panel.draw(snapshot);
   text.clear();
   for (const std::string& line : inspector_text(snapshot)) text += cp437_to_utf8(line) + "\n";
-  inspector_panel_rgba = panel.rgba.data();
+  inspector_panel_rgba = image.rgba.data();
   inspector_text_utf8 = text;
   split_line = split_marker_line(snapshot.display).value_or(-1);
   return 1;
