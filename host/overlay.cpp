@@ -26,6 +26,16 @@ void make_translucent(RgbaImage& image) {
 
 }  // namespace
 
+std::string fitted_label(const std::string& name, int room) {
+  if (room <= 0) return {};
+  if (name.size() <= static_cast<size_t>(room)) return name;
+  // As many whole words as fit; else the first word cut short, with a dot to say so.
+  const size_t cut = name.rfind(' ', static_cast<size_t>(room));
+  if (cut != std::string::npos && cut > 0) return name.substr(0, cut);
+  if (room < 3) return {};
+  return name.substr(0, static_cast<size_t>(room) - 1) + ".";
+}
+
 int overlay_scale(int picture_height) {
   return std::max(1, picture_height / 540);
 }
@@ -74,15 +84,14 @@ RgbaImage draw_timeline(int width, const ShowFacts& show, int32_t pass) {
     const int x1 = i + 1 < show.scenes.size()
                        ? timeline_x_of(show.scenes[i + 1].first_pass, image.width, show)
                        : right;
-    // A label as long as its scene's stretch leaves room for, short of the position's text.
-    const int label_end = std::min(x1, text_x - 8);
+    // A label as long as its scene's stretch leaves room for, a character short of the next
+    // label and of the position's text.
+    const int room = (std::min(x1, text_x) - 8 - (x0 + 2)) / 8;
     const Rgb colour = scene_colours[i % std::size(scene_colours)];
     // A dot of the panel between two scenes, so that each stands apart.
     fill_rect(image, x0, track_y, std::max(1, x1 - x0 - 1), track_height, colour);
-    draw_text(
-        image, x0 + 2, 4,
-        show.scenes[i].name.substr(0, static_cast<size_t>(std::max(0, (label_end - x0 - 4) / 8))),
-        dim_text_colour, panel_colour, true);
+    draw_text(image, x0 + 2, 4, fitted_label(show.scenes[i].name, room), dim_text_colour,
+              panel_colour, true);
   }
   const int x = timeline_x_of(pass, image.width, show);
   fill_rect(image, x - 1, track_y - 4, 3, track_height + 8, marker_colour);

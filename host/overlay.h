@@ -18,6 +18,10 @@ int overlay_scale(int picture_height);
 // The line's text on a see-through panel.
 RgbaImage draw_line(const std::string& text);
 
+// A scene's name for the timeline in at most `room` characters: whole, or as many whole words as
+// fit, or the first word shortened with a dot ("Awes."), or nothing.
+std::string fitted_label(const std::string& name, int room);
+
 // The timeline `width` image dots wide.
 inline constexpr int timeline_height = 44;
 RgbaImage draw_timeline(int width, const ShowFacts& show, int32_t pass);

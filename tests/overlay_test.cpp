@@ -25,3 +25,24 @@ TEST(Timeline, TimeIsThePassesAtSeventyAFrame) {
   EXPECT_EQ(pass_time_text(701), "0:10.0");  // 701 / 70.086 Hz = 10.002 s
   EXPECT_EQ(pass_time_text(7862), "1:52.1");
 }
+
+TEST(Timeline, ALabelIsWholeWordsOrShortened) {
+  struct Case {
+    int room;
+    const char* label;
+  };
+  const Case cases[] = {
+      {41, "Awesome vertical scrolling credits screen"},
+      {40, "Awesome vertical scrolling credits"},
+      {16, "Awesome vertical"},
+      {15, "Awesome"},
+      {7, "Awesome"},
+      {6, "Aweso."},
+      {3, "Aw."},
+      {2, ""},
+      {0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitted_label("Awesome vertical scrolling credits screen", c.room), c.label) << c.room;
+  }
+}
