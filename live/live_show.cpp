@@ -82,7 +82,14 @@ void LiveShow::on_frame(const RetraceFrame& frame) {
   kept.pass = frame.pass;
   kept.time = frame.time;
   kept.number = frame.number;
-  if (options_.pictures) kept.picture = std::make_shared<const Frame>(*frame.picture);
+  if (options_.pictures) {
+    // A picture equal to the one before is the same picture: a front-end that has it on the
+    // screen need not draw it again (most of the logo scene's frames repeat).
+    if (!latest_picture_ || !(*latest_picture_ == *frame.picture)) {
+      latest_picture_ = std::make_shared<const Frame>(*frame.picture);
+    }
+    kept.picture = latest_picture_;
+  }
   if (options_.cells) kept.cells = std::make_shared<const CellView>(frame.cells());
   if (inspector_) {
     kept.inspection = std::make_shared<const InspectorSnapshot>(inspector_->snapshot(frame));

@@ -33,7 +33,8 @@ struct ShownFrame {
   int32_t pass = -1;      // the pass whose drawing it shows (RetraceFrame::pass)
   MachineTime time = 0;   // its moment: the start of its retrace
   uint64_t number = 0;    // retraces since power-on
-  std::shared_ptr<const Frame> picture;                 // with LiveShowOptions::pictures
+  // With LiveShowOptions::pictures; a picture equal to the frame before's is the same object.
+  std::shared_ptr<const Frame> picture;
   std::shared_ptr<const CellView> cells;                // with LiveShowOptions::cells
   std::shared_ptr<const InspectorSnapshot> inspection;  // while the inspector is open
   // After the program has ended, the screen as DOS leaves it (with the console on the screen).
@@ -136,6 +137,7 @@ class LiveShow : public MachineObserver {
   bool inspecting_ = false;
   std::deque<ShownFrame> waiting_;
   std::optional<ShownFrame> shown_;
+  std::shared_ptr<const Frame> latest_picture_;  // of the latest frame kept
   uint64_t latest_retrace_clock_ = 0;  // the PIT clock of the latest retrace
   std::vector<int16_t> samples_;
   uint64_t time_breaks_ = 0;

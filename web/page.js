@@ -65,6 +65,7 @@
   const fullscreenButton = document.getElementById('fullscreen');
   const muteButton = document.getElementById('mute');
   const againButton = document.getElementById('again');
+  const endButton = document.getElementById('end');
   const clockLabel = document.getElementById('clock');
   const pauseButton = document.getElementById('pause');
   const timeline = document.getElementById('timeline');
@@ -90,6 +91,7 @@
   const prescaled = document.createElement('canvas');
   const prescaledContext = prescaled.getContext('2d', { alpha: false });
   let shownPicture = null;
+  let shownPictureCopy = null;
 
   // The machine the person watches, and the one for the replays (made when first needed).
   let live = null;
@@ -223,11 +225,24 @@
     screenContext.drawImage(prescaled, 0, 0, screen.width, screen.height);
   }
 
+  // The module's picture() where it is, in the module's memory (which may move as it grows).
+  function pictureInModule(module) {
+    const pointer = module._picture();
+    return module.HEAPU8.subarray(pointer, pointer + WIDTH * HEIGHT * 4);
+  }
+
   // The module's picture() as an ImageData of its own.
   function pictureOf(module) {
-    const pointer = module._picture();
-    const bytes = module.HEAPU8.slice(pointer, pointer + WIDTH * HEIGHT * 4);
-    return new ImageData(new Uint8ClampedArray(bytes.buffer), WIDTH, HEIGHT);
+    return new ImageData(new Uint8ClampedArray(pictureInModule(module)), WIDTH, HEIGHT);
+  }
+
+  // The live module's picture, into the one ImageData the screen is drawn from.
+  const frameBuffer = new ImageData(WIDTH, HEIGHT);
+  function drawLivePicture() {
+    frameBuffer.data.set(pictureInModule(live));
+    draw(frameBuffer);
+    // What shownPicture() gives is a copy of its own, made when it is asked for.
+    shownPictureCopy = null;
   }
 
   // --- sound ---
@@ -328,7 +343,7 @@
   // The picture the live show shows now (the newest frame due at the loudspeaker's moment, or the
   // place a move went to), with the inspector's panel of it.
   function showShown() {
-    if (live._live_present(heardSample)) draw(pictureOf(live));
+    if (live._live_present(heardSample)) drawLivePicture();
     if (inspecting && live._live_inspector_update()) showInspection();
   }
 
@@ -343,14 +358,30 @@
 
   // The time and pass, the timeline's head at the position, and the live show's line (the
   // paused line while paused).
+  // Only what shows and what changed is written into the page: a change of its text or style
+  // costs the browser a new layout, every animation frame.
+  const shownTexts = new Map();
+  function setText(element, text) {
+    if (shownTexts.get(element) === text) return;
+    shownTexts.set(element, text);
+    element.textContent = text;
+  }
+  let shownShare = null;
   function showClock() {
-    const time = showing() ? live._live_time() : 0;
     const pass = position();
-    clockLabel.textContent = `pass ${pass} \u00b7 ${time.toFixed(1)} s`;
-    const share = `${(100 * pass) / facts.lastPass}%`;
-    timelineDone.style.width = share;
-    timelineHead.style.left = share;
-    pausedLine.textContent = showing() ? live.UTF8ToString(live._live_status_line()) : '';
+    if (controls.classList.contains('visible')) {
+      const time = showing() ? live._live_time() : 0;
+      setText(clockLabel, `pass ${pass} \u00b7 ${time.toFixed(1)} s`);
+      const share = `${(100 * pass) / facts.lastPass}%`;
+      if (share !== shownShare) {
+        shownShare = share;
+        timelineDone.style.width = share;
+        timelineHead.style.left = share;
+      }
+    }
+    if (state === 'paused' || shownTexts.get(pausedLine)) {
+      setText(pausedLine, state === 'paused' ? live.UTF8ToString(live._live_status_line()) : '');
+    }
   }
 
   // --- pause, step and seek: the live show's moves ---
@@ -619,6 +650,7 @@
   let hideTimer = null;
   function showControls() {
     controls.classList.add('visible');
+    if (facts) showClock();
     clearTimeout(hideTimer);
     hideTimer = setTimeout(() => {
       // The controls stay while the show is paused.
@@ -628,7 +660,8 @@
   }
 
   // A control clicked keeps the keyboard with the player: it takes no focus.
-  for (const button of [fullscreenButton, muteButton, againButton, inspectButton, pauseButton]) {
+  for (const button of [fullscreenButton, muteButton, againButton, inspectButton, pauseButton,
+    endButton]) {
     button.addEventListener('mousedown', (event) => event.preventDefault());
   }
   fullscreenButton.addEventListener('click', (event) => {
@@ -670,6 +703,12 @@
     event.stopPropagation();
     playAgain();
   });
+  // A way to end the show without a keyboard: the key a stop presses, so the farewell comes as
+  // it does from a key (paused or not).
+  endButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    move(() => live._live_stop());
+  });
   controls.addEventListener('click', (event) => event.stopPropagation());
   stage.addEventListener('click', () => {
     if (state === 'waiting') start();
@@ -677,6 +716,10 @@
   });
   stage.addEventListener('mousemove', () => {
     if (state !== 'waiting') showControls();
+  });
+  // On a touch screen a tap shows the controls (the first one starts the show).
+  stage.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'mouse' && state !== 'waiting') showControls();
   });
   window.addEventListener('keydown', onKeyDown, true);
   window.addEventListener('keyup', onKeyUp, true);
@@ -774,7 +817,7 @@
     maxLagSamples = facts.sampleRate / 4;
     audioReady = setUpAudio();
     live._start_screen();
-    draw(pictureOf(live));
+    drawLivePicture();
     // The scenes' beginnings on the timeline.
     for (const scene of facts.scenes.slice(1)) {
       const mark = document.createElement('div');
@@ -848,7 +891,12 @@
       if (showing()) live._set_key_at(pass);
     },
     // What the page shows now, one pixel per dot.
-    shownPicture() { return shownPicture; },
+    shownPicture() {
+      if (shownPictureCopy === null && shownPicture !== null) {
+        shownPictureCopy = new ImageData(new Uint8ClampedArray(shownPicture.data), WIDTH, HEIGHT);
+      }
+      return shownPictureCopy;
+    },
     // The inspector open (settable, as F12); what it shows now: its text and the first line
     // of the split's lower region (-1 for none), or null while it is closed.
     get inspector() { return inspecting; },

@@ -886,3 +886,55 @@ describe('the sound worklet\'s fades', () => {
     await closePlayer(page);
   });
 });
+
+describe('on a phone', () => {
+  const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const views = [['portrait', phone], ['landscape', { ...phone, width: 844, height: 390 }],
+    ['the narrowest', { ...phone, width: 320, height: 568 }]];
+  // The boxes of the controls that show, and the picture's, in CSS pixels.
+  const boxes = (page) => page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { id: element.id || element.className, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
+    const shown = [...document.getElementById('controls').children]
+      .filter((element) => getComputedStyle(element).display !== 'none');
+    return {
+      visible: document.getElementById('controls').classList.contains('visible'),
+      controls: shown.map(box),
+      screen: box(document.getElementById('screen')),
+    };
+  });
+  for (const [name, view] of views) {
+    test(`${name}: a tap starts the show, another shows every control inside the screen, and End ends it with the farewell`, async () => {
+      const page = await openPlayer(view);
+      await page.touchscreen.tap(view.width / 2, view.height / 3);
+      await waitFor(page, () => vgaintro.state === 'playing' && vgaintro.pass > 20, 3000, 'the show to start');
+      const seen = await boxes(page);
+      // The picture is as large as the screen allows, at 4:3.
+      const width = Math.min(view.width, (view.height * 4) / 3);
+      assert.ok(Math.abs(seen.screen.right - seen.screen.left - width) <= 1,
+        `the picture is ${seen.screen.right - seen.screen.left} wide in ${view.width} x ${view.height}`);
+      await page.touchscreen.tap(view.width / 2, view.height / 3);
+      await sleep(400);
+      const tapped = await boxes(page);
+      assert.ok(tapped.visible, 'a tap did not show the controls');
+      assert.equal(await page.evaluate(() => vgaintro.state), 'playing', 'the tap reached the program');
+      for (const control of tapped.controls) {
+        assert.ok(control.left >= 0 && control.top >= 0 && control.right <= view.width &&
+          control.bottom <= view.height, `${control.id} at ${JSON.stringify(control)} is off the screen`);
+      }
+      assert.ok(tapped.controls.some((control) => control.id === 'end'), 'no End control');
+      const end = await page.$eval('#end', (element) => {
+        const r = element.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      });
+      await page.touchscreen.tap(end.x, end.y);
+      await waitFor(page, () => vgaintro.state === 'ended', 3000, 'the end of the show');
+      const ended = await page.evaluate(() => ({ code: vgaintro.exitCode, text: vgaintro.screenText() }));
+      assert.equal(ended.code, 0);
+      assert.ok(ended.text.some((row) => row.trim() === 'Please come again!'), ended.text.join('\n'));
+      await closePlayer(page);
+    });
+  }
+});
