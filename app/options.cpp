@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "host/output_file.h"
+#include "files/output_file.h"
 
 const char program_version[] = VGAINTRO_VERSION;
 
@@ -28,16 +28,6 @@ std::string number_error(const OptionRow& row, const std::string& value) {
 
 std::string value_error(const OptionRow& row, const std::string& value) {
   return std::string(row.name) + " takes " + row.value + ", not '" + value + "'";
-}
-
-// A file name with something before ".extension", the extension in any case.
-bool has_extension(const std::string& path, const char* extension) {
-  std::string name = std::filesystem::path(path).filename().string();
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string tail = std::string(".") + extension;
-  return name.size() > tail.size() &&
-         name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool choose(Options& options, FrontEnd front_end, const OptionRow& row, std::string& error) {
@@ -553,7 +543,10 @@ bool check_outputs(const Options& options, std::string& error) {
     for (const ShotRequest& shot : options.shots) {
       if (!can_write(shot.path, error)) return false;
     }
-    if (options.record && !check_record_target(*options.record, error)) return false;
+    // A whole show has a frame for each pass.
+    if (options.record && !check_record_target(*options.record, last_pass + 1, error)) {
+      return false;
+    }
     if (options.trace_path && !can_write(*options.trace_path, error)) return false;
     if (options.wav_path && !can_write(*options.wav_path, error)) return false;
     return true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "platform/machine.h"
 
 // What a shot saves: the 720 x 400 picture (--shot), or the whole text memory with the regions
@@ -39,6 +40,9 @@ class ShowScript : public MachineObserver {
   // After the show: the first error met while writing a picture, or else a picture asked for
   // of a pass the show never reached (it ended before, by a key or a signal); empty if none.
   std::string error() const;
+  // The pictures written, complete under their temporary names, to be put in place with the
+  // run's other outputs.
+  OutputSet& pictures() { return pictures_; }
 
   // At the status check that begins pass P: saves the pictures of P - 1, presses the key.
   void on_status_check(Machine& machine) override;
@@ -50,6 +54,7 @@ class ShowScript : public MachineObserver {
   int32_t pass_ = -1;
   std::unique_ptr<Frame> frame_;
   std::string error_;
+  OutputSet pictures_;
 };
 
 // The show's passes as a host tells them apart, and a step to the start of one.

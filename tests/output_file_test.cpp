@@ -1,5 +1,5 @@
 // The atomic output file: its temporary names, and the paths it must write straight into.
-#include "host/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "assets/bank.h"
+#include "files/output_file.h"
 #include "tools/asset_builder/bank_source.h"
 #include "tools/asset_builder/blocks.h"
 #include "tools/input_file.h"
-#include "tools/output_file.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/output_file.h"
 #include "tools/input_file.h"
-#include "tools/output_file.h"
 #include "tools/score/score.h"
 
 int main(int argc, char** argv) {
