@@ -12,6 +12,7 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "files/give_way.h"
+#include "files/output_file.h"
 #include "host/headless.h"
 #include "host/recorder.h"
 #include "host/replay.h"
@@ -46,6 +47,20 @@ std::string listed(const std::vector<std::string>& paths) {
     list += paths[i];
   }
   return list;
+}
+
+// "interrupted: a.png and t.txt not written, /dev/stdout cut short"
+std::string interrupted(const std::vector<std::string>& outputs) {
+  std::vector<std::string> files;
+  std::vector<std::string> streams;
+  for (const std::string& path : outputs) {
+    (written_straight_into(path) ? streams : files).push_back(path);
+  }
+  std::string said = "interrupted: ";
+  if (!files.empty()) said += listed(files) + " not written";
+  if (!files.empty() && !streams.empty()) said += ", ";
+  if (!streams.empty()) said += listed(streams) + " cut short";
+  return said;
 }
 
 // One run of the show: a fresh machine with the intro loaded, and what watches it besides the
@@ -136,7 +151,7 @@ struct Run : Seeker {
   int finish(std::string front_end_error) {
     std::string error = std::move(front_end_error);
     if (error.empty() && StopSignals::last_signal() != 0 && !output_paths.empty()) {
-      error = "interrupted: " + listed(output_paths) + " not written";
+      error = interrupted(output_paths);
     }
     if (error.empty()) error = this->error();
     if (error.empty()) outputs.add(std::move(script->pictures()));

@@ -390,6 +390,12 @@ bool can_write(const std::string& path, std::string& error) {
   return false;
 }
 
+bool written_straight_into(const std::string& path) {
+  std::string ignored;
+  const std::optional<Place> place = place_of(path, ignored);
+  return place && place->straight;
+}
+
 bool write_output_file(const std::string& path, std::string_view bytes, std::string& error) {
   std::optional<AtomicFile> file = AtomicFile::create(path, error);
   bool written = file.has_value();

@@ -118,6 +118,9 @@ std::string temporary_name_in(const std::string& folder);
 // wait for its reader).
 bool can_write(const std::string& path, std::string& error);
 
+// Whether an output to `path` is written straight into (a device, a FIFO, a descriptor).
+bool written_straight_into(const std::string& path);
+
 // Writes `bytes` to `path` whole, by the rule above; false with the reason (without the path)
 // in `error`. The build's tools write their outputs so.
 bool write_output_file(const std::string& path, std::string_view bytes, std::string& error);

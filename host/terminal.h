@@ -179,6 +179,7 @@ class TerminalPlayer : public MachineObserver, public LiveFrontEnd {
   };
   bool write_all(const std::string& bytes);
 
+  int output_ = -1;  // the terminal, non-blocking (files/give_way.h)
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   LiveSound sound_;
