@@ -9,6 +9,18 @@
 
 const char program_version[] = VGAINTRO_VERSION;
 
+const char outputs_rule[] =
+    "The outputs of a run (`--record`, `--shot`, `--memory-shot`, `--wav`, `--trace`) are all or "
+    "none. Each is written under a temporary name beside the file it becomes (for a link to a "
+    "file, beside its target), and they take their names together when the run ends well: at "
+    "the show's end, by a key, by `--key-at` or by closing the window. A run that fails (an "
+    "output that cannot be written, a `--shot` of a pass the show did not reach) or that a "
+    "signal interrupts (SIGINT, which Ctrl+C sends where the show does not take it as a key, "
+    "SIGTERM, SIGHUP or SIGQUIT) leaves none of them, not even those already complete, says so "
+    "on standard error and ends with exit status 1; a file that had one of their names is left "
+    "as it was. A device, a FIFO or standard output is written into as the show runs: an "
+    "interrupted run leaves it cut short.";
+
 namespace {
 
 std::optional<int32_t> parse_whole_number(const std::string& text, int32_t lowest,
@@ -300,8 +312,9 @@ constexpr KeyRow key_rows[] = {
     {"any other key",
      "every key that a DOS keyboard delivers as a character (function and cursor keys "
      "included, a modifier alone not) ends the show through its own shut-down: the music stops, "
-     "the screen resets, the farewell is printed, exit status 0; so do closing the window, "
-     "Ctrl+C and SIGTERM"},
+     "the screen resets, the farewell is printed, exit status 0; so does closing the window, "
+     "and so do SIGINT (Ctrl+C) and SIGTERM where the run writes no output file (they "
+     "interrupt one that does)"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -634,6 +647,8 @@ std::string help_text() {
             "The show has 7863 passes, one a frame at 70.086 frames a second: scene 0 from pass "
             "0, scene 1 from pass 1261, scene 2 from pass 4262 to 7862.",
             0, width);
+  out += "\n";
+  wrap_into(out, "", plain_description(outputs_rule), 0, width);
   return out;
 }
 
