@@ -247,12 +247,16 @@ TEST(OutputsOfARun, AllOrNone) {
     const size_t background = arguments.find(" & ");
     arguments.insert(background == std::string::npos ? arguments.size() : background,
                      " > /dev/null 2> " + err);
+    // What the small file system holds is seen only inside the namespace.
     const int exit_code = run_in_private_dev("mount -t tmpfs -o size=20k small " + folder.string() +
-                                                 "/small && " + program_path() + " " + arguments,
+                                                 "/small && " + program_path() + " " + arguments +
+                                                 "; rc=$?; ls -A " + folder.string() + "/small > " +
+                                                 folder.string() + "/on-small; (exit $rc)",
                                              folder / "devices");
     const std::string said = read_text(err);
-    fs::remove(err);
-    fs::remove(folder / "devices");
+    const std::string on_small = read_text(folder / "on-small");
+    for (const char* made : {"err", "devices", "on-small"}) fs::remove(folder / made);
+    EXPECT_EQ(on_small, "") << run.name;
     EXPECT_EQ(exit_code, run.exit_code) << run.name << ": " << said;
     EXPECT_EQ(said.rfind(with(run.said, "DIR", folder.string()), 0), 0u)
         << run.name << ": " << said;
@@ -263,6 +267,25 @@ TEST(OutputsOfARun, AllOrNone) {
     }
     fs::remove_all(folder);
   }
+}
+
+// An export of the asset bank that does not fit its disk leaves nothing, not even the folders it
+// made for it.
+TEST(OutputsOfARun, AnExportThatFailsLeavesNoFolder) {
+  if (const std::string why = private_dev_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const ScratchFolder scratch;
+  fs::create_directory(scratch.path() / "small");
+  const std::string err = scratch / "err";
+  const int exit_code = run_in_private_dev(
+      "mount -t tmpfs -o size=20k small " + (scratch / "small") + " && " + program_path() +
+          " --export-assets " + (scratch / "small/bank/blocks") + " 2> " + err + "; rc=$?; ls -A " +
+          (scratch / "small") + " > " + (scratch / "on-small") + "; (exit $rc)",
+      scratch.path() / "devices");
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_NE(read_text(err).find(": No space left on device\n"), std::string::npos)
+      << read_text(err);
+  // What the small file system holds, seen inside the namespace.
+  EXPECT_EQ(read_text(scratch / "on-small"), "");
 }
 
 // A recording of PNG frames that fails when a frame's name is a folder leaves the frames there
@@ -406,7 +429,7 @@ TEST(StopsWhileBlocked, OnAFifoNobodyReads) {
     const std::string trace = scratch / "t.txt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const int reader = c.reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-    const int null = open("/dev/null", O_RDWR);
+    const int null = open((scratch / "nothing").c_str(), O_RDWR | O_CREAT, 0644);
     const int err = open((scratch / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const Started run =
         start_program({"--headless", "--trace", trace, "--wav", fifo}, null, null, err);
@@ -428,6 +451,7 @@ TEST(StopsWhileBlocked, OnAFifoNobodyReads) {
     if (reader >= 0) close(reader);
     close(null);
     fs::remove(scratch / "err");
+    fs::remove(scratch / "nothing");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"sound.wav"}) << c.name;
   }
 }

@@ -31,7 +31,11 @@ TEST(RecordTarget, KindByTheFileName) {
       {"frames/%05d.png", RecordKind::png_frames},
       {"f%d.png", RecordKind::png_frames},
       {"100%%-%03d.png", RecordKind::png_frames},
+      {"50%%off/f%05d.png", RecordKind::png_frames},  // %% in the folder as in the name
       {"show.png", std::nullopt},
+      {"50%off/f%05d.png", std::nullopt},  // a % alone is refused, wherever it is
+      {".mp4", std::nullopt},              // only an extension: a hidden file
+      {"frames/.wav", std::nullopt},
       {"%d-%d.png", std::nullopt},
       // A width without the 0 pads with spaces: no file name wants those.
       {"f%3d.png", std::nullopt},
@@ -55,7 +59,8 @@ TEST(RecordTarget, KindByTheFileName) {
   const std::pair<const char*, std::string> names[] = {{"frames/%05d.png", "frames/00042.png"},
                                                        {"f%d.png", "f42.png"},
                                                        {"f%09d.png", "f000000042.png"},
-                                                       {"100%%-%03d.png", "100%-042.png"}};
+                                                       {"100%%-%03d.png", "100%-042.png"},
+                                                       {"50%%off/f%d.png", "50%off/f42.png"}};
   for (const auto& [pattern, name] : names) EXPECT_EQ(png_frame_path(pattern, 42), name);
 }
 
