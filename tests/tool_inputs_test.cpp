@@ -93,7 +93,11 @@ TEST(ToolInputs, HostileSourcesTakeLittleMemoryAndFewLines) {
   for (const Case& c : cases) {
     const std::string err = (folder / "err").string();
     const std::string rss = (folder / "rss").string();
-    EXPECT_EQ(shell("/usr/bin/time -f %M -o " + rss + " " + c.command + " 2> " + err), 1) << c.name;
+    // Under AddressSanitizer, freed memory is held back (256 MB of it): not the tool's.
+    EXPECT_EQ(shell("ASAN_OPTIONS=${ASAN_OPTIONS:-}:quarantine_size_mb=1 /usr/bin/time -f %M -o " +
+                    rss + " " + c.command + " 2> " + err),
+              1)
+        << c.name;
     const std::string said = read_text(err);
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 41) << c.name;
     EXPECT_NE(said.find(c.last_line + "\n"), std::string::npos)
