@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 
