@@ -76,13 +76,15 @@ bool write_giving_way(int descriptor, std::string_view bytes) {
   return true;
 }
 
-int open_giving_way(const char* path, int flags) {
+int open_giving_way(const char* path) {
   for (;;) {
-    const int descriptor = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
+    const int descriptor = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor >= 0 || errno != ENXIO) return descriptor;
+    // ENXIO: a FIFO that nobody reads yet, or a device without its driver.
     struct stat s {};
-    // ENXIO: a FIFO that nobody reads yet.
-    if (descriptor >= 0 || errno != ENXIO || ::stat(path, &s) != 0 || !S_ISFIFO(s.st_mode)) {
-      return descriptor;
+    if (::stat(path, &s) != 0 || !S_ISFIFO(s.st_mode)) {
+      errno = ENXIO;
+      return -1;
     }
     if (requested != 0) {
       errno = EINTR;

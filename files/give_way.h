@@ -23,9 +23,10 @@ void clear_stop();
 // errno: the write's own error, or EINTR when it gave way to a stop.
 bool write_giving_way(int descriptor, std::string_view bytes);
 
-// open(path, O_WRONLY | flags) that never blocks: the descriptor is non-blocking, and a FIFO that
-// has no reader yet is waited for until one comes, or a stop is asked for (then -1 with EINTR).
-int open_giving_way(const char* path, int flags);
+// Opens `path` for writing without ever blocking: the descriptor is non-blocking, and a FIFO
+// that has no reader yet is waited for until one comes, or a stop is asked for (then -1 with
+// EINTR).
+int open_giving_way(const char* path);
 
 // A descriptor of the program's own onto what `descriptor` writes into (standard output, a
 // terminal): a pipe, FIFO, terminal or device is opened anew, non-blocking, since the blocking

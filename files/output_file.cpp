@@ -176,7 +176,7 @@ std::optional<AtomicFile> AtomicFile::create(const std::string& path, std::strin
   if (!place) return std::nullopt;
   if (place->straight) {
     const int descriptor = place->descriptor >= 0 ? own_descriptor_for(place->descriptor)
-                                                  : open_giving_way(path.c_str(), 0);
+                                                  : open_giving_way(path.c_str());
     if (descriptor < 0) {
       error =
           errno == EINTR ? path + ": interrupted while waiting for a reader" : said(path, errno);
