@@ -145,14 +145,13 @@ struct Run : Seeker {
     return error;
   }
 
-  // After the front-end is done: the first error said. The outputs are completed and take
-  // their names only when the run went well to its end (a key, --key-at and closing the window
-  // end it well; a stop signal interrupts it); else all of them are dropped.
+  // After the front-end is done: the first error said, or the interruption, which names every
+  // output. The outputs are completed and take their names only when the run went well to its
+  // end (a key, --key-at and closing the window end it well; a stop signal interrupts it); else
+  // all of them are dropped.
   int finish(std::string front_end_error) {
     std::string error = std::move(front_end_error);
-    if (error.empty() && StopSignals::last_signal() != 0 && !output_paths.empty()) {
-      error = interrupted(output_paths);
-    }
+    if (StopSignals::last_signal() != 0 && !output_paths.empty()) error = interrupted(output_paths);
     if (error.empty()) error = this->error();
     if (error.empty()) outputs.add(std::move(script->pictures()));
     if (error.empty() && sound) sound->finish(outputs, error);
@@ -180,6 +179,7 @@ int run_recorder(const Options& options, Run& run) {
                                      options.fps, run.sound_from},
                      error);
   if (!recorder) return fail(error);
+  run.output_paths.insert(run.output_paths.begin(), options.record->path);
   run.pass_output_on();
   run_flat_out(*run.machine);
   // The recording's own failure or interruption is said first; a run that failed otherwise

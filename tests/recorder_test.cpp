@@ -380,6 +380,9 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
   const std::string no_private_dev = private_dev_unavailable();
   const std::string others =
       " --wav '" + (folder / "w.wav").string() + "' --trace '" + (folder / "t.txt").string() + "'";
+  // An interruption names every output of the run.
+  const std::string wav_and_trace =
+      (folder / "t.txt").string() + " and " + (folder / "w.wav").string() + " not written\n";
   // An ffmpeg that takes no frame (the pipe fills and the recorder waits on it) but the sound.
   const std::filesystem::path stalled = scratch_folder("stalled-ffmpeg");
   std::ofstream(stalled / "ffmpeg") << "#!/bin/sh\n"
@@ -415,10 +418,10 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
        1, "vgaintro: " + full + ": ", false, true, true},
       {"SIGINT, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -INT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       {"SIGTERM, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -TERM $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       {"an ffmpeg that writes nothing",
        "PATH='" + idle.string() + "':$PATH " + program_path() + " --record '" + video +
            "' --key-at 30",
@@ -427,24 +430,24 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
       {"SIGTERM while ffmpeg takes no frame",
        "PATH='" + stalled.string() + "':$PATH " + program_path() + " --record '" + video +
            "' & sleep 1; kill -TERM $!; wait $!",
-       1, "vgaintro: recording interrupted: " + video + " not written"},
+       1, "vgaintro: interrupted: " + video + ", " + wav_and_trace},
       {"SIGQUIT, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -QUIT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       // As soon as the program catches SIGINT (its first step; before it, a shell's background
       // job ignores SIGINT as it inherits it, and a start under the sanitizers takes long).
       {"SIGINT early",
        program_path() + " --record '" + video +
            "' & p=$!; until ! kill -0 $p 2>/dev/null || { c=$(sed -n 's/^SigCgt:\t//p' "
            "/proc/$p/status) && [ $((0x$c & 2)) -ne 0 ]; }; do :; done; kill -INT $p; wait $p",
-       1, "vgaintro: recording interrupted: " + video + " not written", true},
+       1, "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       {"SIGINT, PNG frames",
        program_path() + " --record '" + frames + "' & sleep 1; kill -INT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + frames + " not written"},
+       "vgaintro: interrupted: " + frames + ", " + wav_and_trace},
       {"SIGTERM, WAV",
        program_path() + " --record '" + (folder / "r.wav").string() +
            "' & sleep 0.3; kill -TERM $!; wait $!",
-       1, "vgaintro: recording interrupted: " + (folder / "r.wav").string() + " not written"},
+       1, "vgaintro: interrupted: " + (folder / "r.wav").string() + ", " + wav_and_trace},
   };
   const bool ffmpeg = have_tool("ffmpeg");
   for (const Case& c : cases) {
