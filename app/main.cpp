@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/export_assets.h"
 #include "app/loader.h"
 #include "app/options.h"
+#include "files/give_way.h"
+#include "files/output_file.h"
 #include "host/audio_out.h"
 #include "host/headless.h"
 #include "host/recorder.h"
@@ -26,9 +29,39 @@
 
 namespace {
 
+// One line on standard error, which gives way to a stop as the outputs do: a terminal that
+// takes nothing must not hold the program after it was asked to end.
 int fail(const std::string& error) {
-  std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
+  const int descriptor = own_descriptor_for(STDERR_FILENO);
+  if (descriptor >= 0) {
+    write_giving_way(descriptor, "vgaintro: " + error + "\n");
+    close(descriptor);
+  }
   return 1;
+}
+
+// "a.png, t.txt and w.wav"
+std::string listed(const std::vector<std::string>& paths) {
+  std::string list;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) list += i + 1 == paths.size() ? " and " : ", ";
+    list += paths[i];
+  }
+  return list;
+}
+
+// "interrupted: a.png and t.txt not written, /dev/stdout cut short"
+std::string interrupted(const std::vector<std::string>& outputs) {
+  std::vector<std::string> files;
+  std::vector<std::string> streams;
+  for (const std::string& path : outputs) {
+    (written_straight_into(path) ? streams : files).push_back(path);
+  }
+  std::string said = "interrupted: ";
+  if (!files.empty()) said += listed(files) + " not written";
+  if (!files.empty() && !streams.empty()) said += ", ";
+  if (!streams.empty()) said += listed(streams) + " cut short";
+  return said;
 }
 
 // One run of the show: a fresh machine with the intro loaded, and what watches it besides the
@@ -44,6 +77,10 @@ struct Run : Seeker {
   std::unique_ptr<SoundFile> sound;
   std::unique_ptr<StandardOutput> output;
   std::optional<int32_t> key_at_pass;
+  // The run's outputs, each complete under its temporary name: they take their names together
+  // at the end of a run that went well, or none of them does.
+  OutputSet outputs;
+  std::vector<std::string> output_paths;
   std::string refusal_;
   // The terminal's: the farewell kept until the terminal is back.
   std::optional<std::string> held_output;
@@ -63,6 +100,10 @@ struct Run : Seeker {
     }
     key_at_pass = options.key_at_pass;
     script = std::make_unique<ShowScript>(*machine, options.shots, key_at_pass);
+    for (const ShotRequest& shot : options.shots) output_paths.push_back(shot.path);
+    for (const auto& path : {options.trace_path, options.wav_path}) {
+      if (path) output_paths.push_back(*path);
+    }
     if (options.trace_path) {
       trace = TraceWriter::open(*machine, *options.trace_path, error);
       if (!trace) return false;
@@ -118,14 +159,22 @@ struct Run : Seeker {
     return error;
   }
 
-  // After the front-end is done: the first error said; the trace and the sound are completed
-  // only when the run went well, else their temporary files are dropped.
+  // After the front-end is done: the first error said, or the interruption, which names every
+  // output. The outputs are completed and take their names only when the run went well to its
+  // end (a key, --key-at and closing the window end it well; a stop signal interrupts it); else
+  // all of them are dropped.
   int finish(std::string front_end_error) {
     std::string error = std::move(front_end_error);
+    if (StopSignals::last_signal() != 0 && !output_paths.empty()) error = interrupted(output_paths);
     if (error.empty()) error = this->error();
-    if (error.empty() && sound) sound->finish(error);
-    if (error.empty() && trace) trace->finish(error);
-    if (!error.empty()) return fail(error);
+    if (error.empty()) outputs.add(std::move(script->pictures()));
+    if (error.empty() && sound) sound->finish(outputs, error);
+    if (error.empty() && trace) trace->finish(outputs, error);
+    if (error.empty()) outputs.commit(error);
+    if (!error.empty()) {
+      outputs.discard();
+      return fail(error);
+    }
     return machine->exit_code();
   }
 };
@@ -144,12 +193,13 @@ int run_recorder(const Options& options, Run& run) {
                                      options.fps, run.sound_from},
                      error);
   if (!recorder) return fail(error);
+  run.output_paths.insert(run.output_paths.begin(), options.record->path);
   run.pass_output_on();
   run_flat_out(*run.machine);
   // The recording's own failure or interruption is said first; a run that failed otherwise
   // drops the recording unfinished.
   const std::string run_error = run.error();
-  if (run_error.empty() || StopSignals::last_signal() != 0) recorder->finish(error);
+  if (run_error.empty() || StopSignals::last_signal() != 0) recorder->finish(run.outputs, error);
   if (error.empty()) error = run_error;
   return run.finish(error);
 }
@@ -199,15 +249,9 @@ void open_standard_descriptors() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  open_standard_descriptors();
-  // Caught before any file is made: every way out removes what is unfinished.
-  const StopSignals signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+int run_program(const std::vector<std::string>& arguments) {
   std::string error;
-  const std::optional<Options> options =
-      parse_options(std::vector<std::string>(argv + 1, argv + argc), error);
+  const std::optional<Options> options = parse_options(arguments, error);
   if (!options) {
     std::fprintf(stderr, "vgaintro: %s\n", error.c_str());
     return 2;
@@ -239,4 +283,18 @@ int main(int argc, char** argv) {
       break;
   }
   return run_window_or_terminal(*options, *run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  open_standard_descriptors();
+  // Caught before any file is made: every way out removes what is unfinished.
+  const StopSignals signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  try {
+    return run_program(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    // Everything the run made is dropped on the way here.
+    return fail("out of memory");
+  }
 }

@@ -1,15 +1,25 @@
 #include "app/options.h"
 
-#include "app/loader.h"
-
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 
-#include "host/output_file.h"
+#include "app/loader.h"
+#include "files/output_file.h"
 
 const char program_version[] = VGAINTRO_VERSION;
+
+const char outputs_rule[] =
+    "The outputs of a run (`--record`, `--shot`, `--memory-shot`, `--wav`, `--trace`) are all or "
+    "none. Each is written under a temporary name beside the file it becomes (for a link to a "
+    "file, beside its target), and they take their names together when the run ends well: at "
+    "the show's end, by a key, by `--key-at` or by closing the window. A run that fails (an "
+    "output that cannot be written, a `--shot` of a pass the show did not reach) or that a "
+    "signal interrupts (SIGINT, which Ctrl+C sends where the show does not take it as a key, "
+    "SIGTERM, SIGHUP or SIGQUIT) leaves none of them, not even those already complete, says so "
+    "on standard error and ends with exit status 1; a file that had one of their names is left "
+    "as it was. A device, a FIFO or standard output is written into as the show runs: an "
+    "interrupted run leaves it cut short.";
 
 namespace {
 
@@ -30,16 +40,6 @@ std::string number_error(const OptionRow& row, const std::string& value) {
 
 std::string value_error(const OptionRow& row, const std::string& value) {
   return std::string(row.name) + " takes " + row.value + ", not '" + value + "'";
-}
-
-// A file name with something before ".extension", the extension in any case.
-bool has_extension(const std::string& path, const char* extension) {
-  std::string name = std::filesystem::path(path).filename().string();
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string tail = std::string(".") + extension;
-  return name.size() > tail.size() &&
-         name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool choose(Options& options, FrontEnd front_end, const OptionRow& row, std::string& error) {
@@ -315,8 +315,9 @@ constexpr KeyRow key_rows[] = {
     {"any other key",
      "every key that a DOS keyboard delivers as a character (function and cursor keys "
      "included, a modifier alone not) ends the show through its own shut-down: the music stops, "
-     "the screen resets, the farewell is printed, exit status 0; so do closing the window, "
-     "Ctrl+C and SIGTERM"},
+     "the screen resets, the farewell is printed, exit status 0; so does closing the window, "
+     "and so do SIGINT (Ctrl+C) and SIGTERM where the run writes no output file (they "
+     "interrupt one that does)"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -558,7 +559,11 @@ bool check_outputs(const Options& options, std::string& error) {
     for (const ShotRequest& shot : options.shots) {
       if (!can_write(shot.path, error)) return false;
     }
-    if (options.record && !check_record_target(*options.record, error)) return false;
+    // A whole show has a frame for each pass.
+    if (options.record &&
+        !check_record_target(*options.record, show_facts().last_pass + 1, error)) {
+      return false;
+    }
     if (options.trace_path && !can_write(*options.trace_path, error)) return false;
     if (options.wav_path && !can_write(*options.wav_path, error)) return false;
     return true;
@@ -646,6 +651,8 @@ std::string help_text() {
             "The show has 7863 passes, one a frame at 70.086 frames a second: scene 0 from pass "
             "0, scene 1 from pass 1261, scene 2 from pass 4262 to 7862.",
             0, width);
+  out += "\n";
+  wrap_into(out, "", plain_description(outputs_rule), 0, width);
   return out;
 }
 

@@ -99,6 +99,10 @@ std::string plain_description(const char* description);
 // The option as --help and the manual page name it: "-h, --help", "--shot P:FILE.png".
 std::string option_label(const OptionRow& row);
 
+// What becomes of a run's output files, in one paragraph (`backquotes` as in a description):
+// --help, the manual page and the README say it.
+extern const char outputs_rule[];
+
 extern const char program_version[];
 // --help, wrapped to 80 columns.
 std::string help_text();

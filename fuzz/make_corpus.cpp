@@ -3,7 +3,9 @@
 // edges, for the fuzzer to mutate from. Usage: make_corpus DIR
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "files/output_file.h"
 #include "fuzz/fuzz_program.h"
 
 namespace {
@@ -202,15 +204,12 @@ int main(int argc, char** argv) {
                {"retrace_waits", retrace_waits()}};
   for (const auto& seed : seeds) {
     const std::string path = std::string(argv[1]) + "/" + seed.name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-      std::perror(path.c_str());
-      return 1;
-    }
     const auto& bytes = seed.program.bytes();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-      std::perror(path.c_str());
+    std::string error;
+    if (!write_output_file(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            error)) {
+      std::fprintf(stderr, "make_corpus: cannot write %s: %s\n", path.c_str(), error.c_str());
       return 1;
     }
   }

@@ -49,6 +49,7 @@ uint32_t memory_row_cells(const DisplayState& state);
 // The memory picture of `state` and `text_memory`, with the outlines and labels.
 RgbaImage draw_memory_shot(const DisplayState& state, const uint8_t* text_memory);
 
-// The memory picture of the machine as it stands, with its registers, written to `path`.
-bool write_memory_shot(const std::string& path, const Machine& machine, int32_t pass,
-                       std::string& error);
+// The memory picture of the machine as it stands, with its registers, written into `file`
+// (host/memory_shot_png.cpp; the web player has no files).
+class AtomicFile;
+bool write_memory_shot(AtomicFile& file, const Machine& machine, int32_t pass, std::string& error);

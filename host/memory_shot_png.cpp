@@ -16,8 +16,7 @@ std::string hex4(uint32_t value) {
 
 }  // namespace
 
-bool write_memory_shot(const std::string& path, const Machine& machine, int32_t pass,
-                       std::string& error) {
+bool write_memory_shot(AtomicFile& file, const Machine& machine, int32_t pass, std::string& error) {
   const DisplayState state = machine.vga().display_state();
   const RgbaImage image = draw_memory_shot(state, machine.vga().text_memory());
   const uint32_t row_cells = memory_row_cells(state);
@@ -38,5 +37,5 @@ bool write_memory_shot(const std::string& path, const Machine& machine, int32_t 
       {"Title", "vgaintro: the whole text memory after pass " + std::to_string(pass)},
       {"Registers", registers},
   };
-  return write_rgb_png(path, image.width, image.height, image.rgb(), error, texts);
+  return write_rgb_png(file, image.width, image.height, image.rgb(), error, texts);
 }

@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/output_file.h"
-
 namespace {
 
 // Rows of RGB, `aspect` the pHYs ratio (x, y) or {0, 0} for none.
@@ -45,33 +43,51 @@ bool write_png_file(FILE* file, int width, int height, const uint8_t* rgb, int a
   return true;
 }
 
-bool write_png_atomically(const std::string& path, int width, int height, const uint8_t* rgb,
-                          int aspect_x, int aspect_y, const std::vector<PngText>& texts,
-                          std::string& error) {
-  std::optional<AtomicFile> file = AtomicFile::create(path, error);
-  if (!file) return false;
-  if (file->stream() == nullptr ||
-      !write_png_file(file->stream(), width, height, rgb, aspect_x, aspect_y, texts)) {
-    error = path + ": writing the PNG failed";
-    return false;
+bool write_png_into(AtomicFile& file, int width, int height, const uint8_t* rgb, int aspect_x,
+                    int aspect_y, const std::vector<PngText>& texts, std::string& error) {
+  if (file.stream() != nullptr &&
+      write_png_file(file.stream(), width, height, rgb, aspect_x, aspect_y, texts)) {
+    return true;
   }
-  return file->commit(error);
+  // A write that failed says why when the file is completed.
+  if (!file.complete(error)) return false;
+  error = file.path() + ": writing the PNG failed";
+  return false;
+}
+
+// `write` into a new file at `path`, put in place once it is whole.
+template <typename Write>
+bool write_in_place(const std::string& path, std::string& error, Write write) {
+  std::optional<AtomicFile> file = AtomicFile::create(path, error);
+  return file && write(*file) && file->commit(error);
 }
 
 }  // namespace
 
-bool write_png(const std::string& path, const Frame& frame, std::string& error) {
+bool write_png(AtomicFile& file, const Frame& frame, std::string& error) {
   std::vector<uint8_t> rgb(frame_width * frame_height * 3);
   frame_to_rgb(frame, rgb.data());
   // A dot is 20/27 as wide as it is high: 720 x 400 dots fill a 4:3 screen.
-  return write_png_atomically(path, frame_width, frame_height, rgb.data(), 27, 20, {}, error);
+  return write_png_into(file, frame_width, frame_height, rgb.data(), 27, 20, {}, error);
+}
+
+bool write_png(const std::string& path, const Frame& frame, std::string& error) {
+  return write_in_place(path, error,
+                        [&](AtomicFile& file) { return write_png(file, frame, error); });
+}
+
+bool write_rgb_png(AtomicFile& file, int width, int height, const std::vector<uint8_t>& rgb,
+                   std::string& error, const std::vector<PngText>& texts) {
+  if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
+    error = file.path() + ": picture of the wrong size";
+    return false;
+  }
+  return write_png_into(file, width, height, rgb.data(), 0, 0, texts, error);
 }
 
 bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                    std::string& error, const std::vector<PngText>& texts) {
-  if (rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
-    error = path + ": picture of the wrong size";
-    return false;
-  }
-  return write_png_atomically(path, width, height, rgb.data(), 0, 0, texts, error);
+  return write_in_place(path, error, [&](AtomicFile& file) {
+    return write_rgb_png(file, width, height, rgb, error, texts);
+  });
 }

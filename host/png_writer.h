@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "platform/frame.h"
 
+// Into `file`, which the caller completes (or puts in place with others); false, with `error`,
+// when the picture could not be written.
+bool write_png(AtomicFile& file, const Frame& frame, std::string& error);
+// To `path`, in place once it is whole.
 bool write_png(const std::string& path, const Frame& frame, std::string& error);
 
 // A tEXt chunk: a keyword (1-79 Latin-1 characters) and its text.
@@ -18,5 +23,7 @@ struct PngText {
 
 // Any RGB picture (rows of width * 3 bytes) with square pixels, e.g. what a window shows, with
 // text chunks after the header.
+bool write_rgb_png(AtomicFile& file, int width, int height, const std::vector<uint8_t>& rgb,
+                   std::string& error, const std::vector<PngText>& texts = {});
 bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                    std::string& error, const std::vector<PngText>& texts = {});

@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "host/png_writer.h"
@@ -27,21 +26,17 @@ namespace {
 constexpr const char* frame_rate = "283220/4041";
 constexpr int default_record_scale = 2;
 
-bool ends_with(const std::string& s, std::string_view tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Where the one number of a PNG pattern is, %d or %0Nd (N from 1 to 9: zero-padded to N
-// digits): its position and length ("%05d": 4); nullopt if the pattern has none, more than one,
-// or another % conversion. A width without the 0 would pad with spaces, which no one wants in a
-// file name.
-std::optional<std::pair<size_t, size_t>> number_field(const std::string& pattern) {
-  std::optional<std::pair<size_t, size_t>> field;
+// The conversions of a PNG pattern: each %d or %0Nd (N from 1 to 9: zero-padded to N digits),
+// its position and length ("%05d": 4), and whether there is any other ("%%" is one % of the
+// name, as in ffmpeg's patterns). A width without the 0 would pad with spaces, which no one
+// wants in a file name.
+struct PatternFields {
+  std::vector<std::pair<size_t, size_t>> numbers;
+  bool malformed_number = false;  // "%3d", "%00d"
+  bool other = false;             // a % of the name written alone: "50%off"
+};
+PatternFields pattern_fields(const std::string& pattern) {
+  PatternFields fields;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != '%') continue;
     const std::string_view rest = std::string_view(pattern).substr(i + 1);
@@ -51,11 +46,39 @@ std::optional<std::pair<size_t, size_t>> number_field(const std::string& pattern
     }
     const bool padded =
         rest.size() >= 3 && rest[0] == '0' && rest[1] >= '1' && rest[1] <= '9' && rest[2] == 'd';
-    if (field || !(padded || rest.starts_with('d'))) return std::nullopt;
-    field = std::make_pair(i, padded ? size_t{4} : size_t{2});
-    i += field->second - 1;
+    if (!padded && !rest.starts_with('d')) {
+      const bool digit = !rest.empty() && rest[0] >= '0' && rest[0] <= '9';
+      (digit ? fields.malformed_number : fields.other) = true;
+      continue;
+    }
+    fields.numbers.emplace_back(i, padded ? size_t{4} : size_t{2});
+    i += fields.numbers.back().second - 1;
   }
-  return field;
+  return fields;
+}
+
+// The one number of a PNG pattern; nullopt if it has none, more than one, or another conversion.
+std::optional<std::pair<size_t, size_t>> number_field(const std::string& pattern) {
+  const PatternFields fields = pattern_fields(pattern);
+  if (fields.other || fields.malformed_number || fields.numbers.size() != 1) return std::nullopt;
+  return fields.numbers.front();
+}
+
+// Why a PNG pattern cannot number the frames, or nothing when it can.
+std::optional<std::string> pattern_problem(const std::string& pattern) {
+  const PatternFields fields = pattern_fields(pattern);
+  if (fields.other) {
+    return "--record FILE.png: a % that is not the frame number is written %% (as in "
+           "50%%off/f%05d.png), not '" +
+           pattern + "'";
+  }
+  const std::optional<std::pair<size_t, size_t>> field = number_field(pattern);
+  const size_t name_starts =
+      pattern.size() - std::filesystem::path(pattern).filename().string().size();
+  if (field && field->first >= name_starts) return std::nullopt;
+  return "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
+         "frames/%05d.png), not '" +
+         pattern + "'";
 }
 
 // A piece of a pattern as it appears in the file name: "%%" stands for one %.
@@ -97,6 +120,7 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   sigaddset(&defaults, SIGHUP);
@@ -139,6 +163,20 @@ bool wait_for(pid_t pid) {
   }
 }
 
+// What is wrong with the video ffmpeg put together in `path`, or nothing when it begins as its
+// container does: an MP4 with its ftyp box, a Matroska file with the EBML magic.
+std::optional<std::string> video_problem(const std::string& path, bool mp4) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {};
+  in.read(head, sizeof head);
+  const std::streamsize got = in.gcount();
+  if (got == 0) return "would be empty";
+  const bool fits = mp4 ? got == 8 && std::memcmp(head + 4, "ftyp", 4) == 0
+                        : got >= 4 && std::memcmp(head, "\x1A\x45\xDF\xA3", 4) == 0;
+  if (fits) return std::nullopt;
+  return std::string("would not be ") + (mp4 ? "an MP4 file" : "a Matroska file");
+}
+
 // How long a write to ffmpeg waits for room in the pipe before it looks for a stop again.
 constexpr int pipe_wait_ms = 50;
 
@@ -148,22 +186,16 @@ const char* ffmpeg_missing =
 }  // namespace
 
 std::optional<RecordTarget> record_target_for(const std::string& path, std::string& error) {
-  const std::string name = lower(std::filesystem::path(path).filename().string());
-  if (ends_with(name, ".mp4") || ends_with(name, ".mkv"))
+  if (has_extension(path, "mp4") || has_extension(path, "mkv")) {
     return RecordTarget{RecordKind::video, path};
-  if (ends_with(name, ".wav")) return RecordTarget{RecordKind::wav, path};
-  if (ends_with(name, ".png")) {
-    // The frames are made in a folder of their own and moved into the target's: the number is
-    // in the file's name.
-    const std::string file_name = std::filesystem::path(path).filename().string();
-    if (number_field(path) && number_field(file_name)) {
-      return RecordTarget{RecordKind::png_frames, path};
+  }
+  if (has_extension(path, "wav")) return RecordTarget{RecordKind::wav, path};
+  if (has_extension(path, "png")) {
+    if (const std::optional<std::string> problem = pattern_problem(path)) {
+      error = *problem;
+      return std::nullopt;
     }
-    error =
-        "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
-        "frames/%05d.png), not '" +
-        path + "'";
-    return std::nullopt;
+    return RecordTarget{RecordKind::png_frames, path};
   }
   error = "--record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav, not '" + path + "'";
   return std::nullopt;
@@ -198,14 +230,15 @@ bool png_frames_include(const std::string& pattern, const std::string& path) {
          png_frame_path(pattern, number) == path;
 }
 
-bool check_record_target(const RecordTarget& target, std::string& error) {
+bool check_record_target(const RecordTarget& target, uint64_t frames, std::string& error) {
   if (target.kind == RecordKind::video && !find_program("ffmpeg")) {
     error = ffmpeg_missing;
     return false;
   }
-  const std::string first =
-      target.kind == RecordKind::png_frames ? png_frame_path(target.path, 0) : target.path;
-  return can_write(first, error);
+  if (target.kind != RecordKind::png_frames) return can_write(target.path, error);
+  // The last frame's name is the longest.
+  return can_write(png_frame_path(target.path, 0), error) &&
+         can_write(png_frame_path(target.path, frames - 1), error);
 }
 
 void record_video_size(int scale, int& width, int& height) {
@@ -249,7 +282,6 @@ std::unique_ptr<Recorder> Recorder::open(Machine& machine, const RecorderOptions
       break;
     }
     case RecordKind::png_frames:
-      if (!recorder->make_frames_folder(error)) return nullptr;
       break;
   }
   return recorder;
@@ -261,8 +293,8 @@ bool Recorder::start_video(std::string& error) {
     error = ffmpeg_missing;
     return false;
   }
-  video_part_ = AtomicFile::create(options_.target.path + ".video", error);
-  sound_part_ = AtomicFile::create(options_.target.path + ".sound", error);
+  video_part_ = AtomicFile::scratch_beside(options_.target.path, error);
+  sound_part_ = AtomicFile::scratch_beside(options_.target.path, error);
   if (!video_part_ || !sound_part_) {
     if (error.empty()) error = options_.target.path + ": cannot be written";
     return false;
@@ -403,47 +435,7 @@ void Recorder::discard() {
   video_part_.reset();
   sound_part_.reset();
   wav_.reset();  // an unfinished WAV removes its temporary file
-  if (!frames_folder_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(frames_folder_, ec);
-    frames_folder_.clear();
-  }
-}
-
-bool Recorder::make_frames_folder(std::string& error) {
-  const std::string folder = std::filesystem::path(options_.target.path).parent_path().string();
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const std::string candidate = temporary_name_in(folder);
-    if (mkdir(candidate.c_str(), 0755) == 0) {
-      frames_folder_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  error = options_.target.path + ": " + std::strerror(errno);
-  return false;
-}
-
-std::string Recorder::frame_in_folder(uint64_t number) const {
-  const std::filesystem::path name =
-      std::filesystem::path(png_frame_path(options_.target.path, number)).filename();
-  return (std::filesystem::path(frames_folder_) / name).string();
-}
-
-bool Recorder::move_frames_into_place(std::string& error) {
-  for (uint64_t n = 0; n < frames_written_; ++n) {
-    if (std::rename(frame_in_folder(n).c_str(), png_frame_path(options_.target.path, n).c_str()) ==
-        0) {
-      continue;
-    }
-    error = png_frame_path(options_.target.path, n) + ": " + std::strerror(errno);
-    // All or nothing: the frames already moved go too.
-    for (uint64_t moved = 0; moved < n; ++moved) {
-      ::unlink(png_frame_path(options_.target.path, moved).c_str());
-    }
-    return false;
-  }
-  return true;
+  frame_files_.discard();
 }
 
 void Recorder::take_sound(uint64_t pit_clock) {
@@ -526,7 +518,10 @@ void Recorder::on_frame(const RetraceFrame& frame) {
         break;
       case RecordKind::png_frames: {
         std::string error;
-        if (!write_png(frame_in_folder(frames_written_), *frame.picture, error)) {
+        std::optional<AtomicFile> file =
+            AtomicFile::create(png_frame_path(options_.target.path, frames_written_), error);
+        if (!file || !write_png(*file, *frame.picture, error) ||
+            !frame_files_.add(std::move(*file), error)) {
           fail(error);
         }
         break;
@@ -539,7 +534,7 @@ void Recorder::on_frame(const RetraceFrame& frame) {
   ++frames_;
 }
 
-bool Recorder::finish(std::string& error) {
+bool Recorder::finish(OutputSet& outputs, std::string& error) {
   machine_.detach(*this);
   attached_ = false;
   // The sound of the run's last moments, after the last frame.
@@ -553,13 +548,12 @@ bool Recorder::finish(std::string& error) {
     return false;
   }
   switch (options_.target.kind) {
-    case RecordKind::png_frames: {
-      const bool moved = move_frames_into_place(error);
+    case RecordKind::png_frames:
+      outputs.add(std::move(frame_files_));
       discard();
-      return moved;
-    }
+      return true;
     case RecordKind::wav: {
-      const bool done = wav_->finish(error);
+      const bool done = wav_->finish(outputs, error);
       wav_.reset();
       return done;
     }
@@ -587,7 +581,7 @@ bool Recorder::finish(std::string& error) {
     discard();
     return false;
   }
-  const bool mp4 = ends_with(lower(options_.target.path), ".mp4");
+  const bool mp4 = has_extension(options_.target.path, "mp4");
   std::vector<std::string> arguments = {"-hide_banner",
                                         "-loglevel",
                                         "error",
@@ -623,5 +617,13 @@ bool Recorder::finish(std::string& error) {
     if (error.empty()) error = "ffmpeg failed to put the sound with the video";
     return false;
   }
-  return complete->commit(error);
+  // An ffmpeg that said it was done may still have written nothing playable.
+  if (!complete->written_straight_into()) {
+    if (const std::optional<std::string> problem = video_problem(complete->temporary_path(), mp4)) {
+      error =
+          "ffmpeg failed to put the sound with the video: " + options_.target.path + " " + *problem;
+      return false;
+    }
+  }
+  return outputs.add(std::move(*complete), error);
 }

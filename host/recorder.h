@@ -10,17 +10,18 @@
 //   1/283220 s, 4041 ticks a frame); Matroska keeps times to the millisecond and the frame
 //   duration to the nanosecond. The sound is encoded (AAC) as the show runs by a second
 //   ffmpeg into a temporary file beside the target, and put with the video once it is over.
-// - FILE%05d.png (%d, or %0Nd for N digits with leading zeros, in the file's name): every frame
-//   as its own 720 x 400 PNG, numbered from 0; they are made in a temporary folder beside them
-//   and moved into place when the recording is complete.
+// - FILE%05d.png (%d, or %0Nd for N digits with leading zeros, in the file's name; %% for a %
+//   anywhere in the path): every frame as its own 720 x 400 PNG, numbered from 0, each under a
+//   temporary name until the recording is complete.
 // - FILE.wav: the sound alone, 48 kHz 16-bit mono.
 //
 // Frame n of the recording is the one composed at the n-th vertical retrace after the recorder
 // began watching (at power-on: the machine's n-th; with --fps, output frame k is the newest of
 // them due at k / fps s), and the sound is cut to start at frame 0's
 // moment, so picture and sound stay in step to the sample. The output is written under a
-// temporary name and takes its own only when complete; a recording ended by a signal (the show
-// still shuts down through the intro), even during the final encode, leaves no file.
+// temporary name and takes its own only when complete, with the run's other outputs; a
+// recording ended by a signal (the show still shuts down through the intro), even during the
+// final encode, leaves no file.
 #pragma once
 
 #include <sys/types.h>
@@ -33,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "platform/machine.h"
@@ -53,8 +54,9 @@ std::optional<RecordTarget> record_target_for(const std::string& path, std::stri
 std::string png_frame_path(const std::string& pattern, uint64_t number);
 // Whether `path` is the name of one of the frames of `pattern`.
 bool png_frames_include(const std::string& pattern, const std::string& path);
-// Whether `path` can be written, and for video that ffmpeg is there; before the show.
-bool check_record_target(const RecordTarget& target, std::string& error);
+// Whether `path` can be written (for PNG frames, the names of frames 0 to `frames` - 1), and for
+// video that ffmpeg is there; before the show.
+bool check_record_target(const RecordTarget& target, uint64_t frames, std::string& error);
 
 // The video's size for --scale N (0: the default, 2).
 void record_video_size(int scale, int& width, int& height);
@@ -89,9 +91,10 @@ class Recorder : public MachineObserver {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // After the program: completes the file and gives it its name. False, with `error`, when it
-  // failed or the run was interrupted (then nothing is left).
-  bool finish(std::string& error);
+  // After the program: completes the recording and adds it to `outputs`, which give it its name
+  // with the run's others. False, with `error`, when it failed or the run was interrupted (then
+  // nothing is left).
+  bool finish(OutputSet& outputs, std::string& error);
 
   void on_frame(const RetraceFrame& frame) override;
 
@@ -111,11 +114,6 @@ class Recorder : public MachineObserver {
   // The encoders killed and their pipes closed (a stop while writing); discard() reaps them.
   void drop_encoders();
   void discard();
-  // PNG frames: made in a temporary folder beside the target and moved into place when the
-  // recording is complete, so a failed or interrupted one leaves none.
-  bool make_frames_folder(std::string& error);
-  std::string frame_in_folder(uint64_t number) const;
-  bool move_frames_into_place(std::string& error);
 
   Machine& machine_;
   RecorderOptions options_;
@@ -128,7 +126,7 @@ class Recorder : public MachineObserver {
   std::string error_;
   bool attached_ = true;
 
-  // Video: two ffmpegs reading the frames and the sound on pipes, each into a temporary file
+  // Video: two ffmpegs reading the frames and the sound on pipes, each into a scratch file
   // beside the target; both are put together into the target's own AtomicFile at the end.
   pid_t encoder_ = -1;
   int frame_pipe_ = -1;
@@ -138,8 +136,8 @@ class Recorder : public MachineObserver {
   std::optional<AtomicFile> sound_part_;
   std::array<uint32_t, 256> palette_{};
   uint64_t frames_written_ = 0;
-  // PNG frames: the folder they are made in.
-  std::string frames_folder_;
+  // PNG frames, complete under their temporary names: they take their own all together.
+  OutputSet frame_files_;
   // WAV.
   std::optional<WavWriter> wav_;
 };

@@ -2,6 +2,7 @@
 
 #include "host/memory_shot.h"
 #include "host/png_writer.h"
+#include "host/stop_signals.h"
 
 ShowScript::ShowScript(Machine& machine, std::vector<ShotRequest> shots,
                        std::optional<int32_t> key_at_pass)
@@ -20,18 +21,24 @@ void ShowScript::on_status_check(Machine& machine) {
   // The check that begins pass P + 1 sees the display exactly as pass P left it.
   bool composed = false;
   for (const ShotRequest& shot : shots_) {
-    if (shot.pass != pass - 1) continue;
+    if (shot.pass != pass - 1 || !error_.empty()) continue;
     std::string error;
-    if (shot.kind == ShotKind::text_memory) {
-      if (!write_memory_shot(shot.path, machine, shot.pass, error) && error_.empty()) {
-        error_ = error;
-      }
-      continue;
+    std::optional<AtomicFile> file = AtomicFile::create(shot.path, error);
+    bool written = file.has_value();
+    if (written && shot.kind == ShotKind::text_memory) {
+      written = write_memory_shot(*file, machine, shot.pass, error);
+    } else if (written) {
+      if (!frame_) frame_ = std::make_unique<Frame>();
+      if (!composed) machine.compose_now(*frame_);
+      composed = true;
+      written = write_png(*file, *frame_, error);
     }
-    if (!frame_) frame_ = std::make_unique<Frame>();
-    if (!composed) machine.compose_now(*frame_);
-    composed = true;
-    if (!write_png(shot.path, *frame_, error) && error_.empty()) error_ = error;
+    if (written) written = pictures_.add(std::move(*file), error);
+    // The run fails, and ends at once: nothing it would write can be kept.
+    if (!written) {
+      error_ = error;
+      StopSignals::request();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "live/key_script.h"
 #include "platform/machine.h"
 
@@ -35,6 +36,9 @@ class ShowScript : public MachineObserver {
   // After the show: the first error met while writing a picture, or else a picture asked for
   // of a pass the show never reached (it ended before, by a key or a signal); empty if none.
   std::string error() const;
+  // The pictures written, complete under their temporary names, to be put in place with the
+  // run's other outputs.
+  OutputSet& pictures() { return pictures_; }
 
   // At the status check that begins pass P: saves the pictures of P - 1, presses the key.
   void on_status_check(Machine& machine) override;
@@ -45,12 +49,13 @@ class ShowScript : public MachineObserver {
   KeyScript key_script_;
   std::unique_ptr<Frame> frame_;
   std::string error_;
+  OutputSet pictures_;
 };
 
 // The show's passes as a host tells them apart, and a step to the start of one.
 class PassCounter : public MachineObserver {
  public:
-  explicit PassCounter(Machine& machine) : machine_(machine), pass_(machine.pass()) {
+  explicit PassCounter(Machine& machine) : machine_(machine) {
     machine.attach(*this, {.status_checks = true});
   }
   ~PassCounter() { machine_.detach(*this); }
@@ -58,23 +63,22 @@ class PassCounter : public MachineObserver {
   PassCounter& operator=(const PassCounter&) = delete;
 
   // The pass the show is in: -1 before the first status check.
-  int32_t pass() const { return pass_; }
+  int32_t pass() const { return machine_.pass(); }
   // Runs to the status check that begins `pass` and returns before it answers (a key pushed
   // then is seen by it); at once if the show is there or past it.
   Machine::StepEnd run_to_pass(int32_t pass) {
     stop_at_ = pass;
-    const Machine::StepEnd end = pass_ >= pass ? Machine::StepEnd::reached : machine_.run();
+    const Machine::StepEnd end =
+        machine_.pass() >= pass ? Machine::StepEnd::reached : machine_.run();
     stop_at_ = -2;
     return end;
   }
 
   void on_status_check(Machine& machine) override {
-    pass_ = machine.pass();
-    if (pass_ == stop_at_) machine.stop();
+    if (machine.pass() == stop_at_) machine.stop();
   }
 
  private:
   Machine& machine_;
-  int32_t pass_ = -1;
   int32_t stop_at_ = -2;
 };

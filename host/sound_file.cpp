@@ -31,11 +31,11 @@ void SoundFile::on_speaker(uint64_t pit_clock, bool on) {
   }
 }
 
-bool SoundFile::finish(std::string& error) {
+bool SoundFile::finish(OutputSet& outputs, std::string& error) {
   synth_.render_until(machine_.pit_clock(), samples_);
   machine_.detach(*this);
   attached_ = false;
   writer_.write(samples_.data(), samples_.size());
   samples_.clear();
-  return writer_.finish(error);
+  return writer_.finish(outputs, error);
 }

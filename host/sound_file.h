@@ -26,8 +26,8 @@ class SoundFile : public MachineObserver {
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
 
-  // Renders up to the machine's present, completes the file and names it.
-  bool finish(std::string& error);
+  // Renders up to the machine's present, completes the file and adds it to `outputs`.
+  bool finish(OutputSet& outputs, std::string& error);
 
   void on_speaker(uint64_t pit_clock, bool on) override;
 

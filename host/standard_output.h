@@ -1,7 +1,9 @@
 // The program's text to standard output as it is written: the window, the recorder and the
 // headless run pass the farewell on so (the terminal player keeps it until the terminal is back).
-// It goes straight to the descriptor, and the first failure is kept, so that a run whose
-// farewell was lost (a full disk, a closed pipe) says so and ends with a failure.
+// It goes straight to the descriptor, by writes that give way to a stop (a terminal or a pipe
+// that nobody reads must not hold the program), and the first failure is kept, so that a run
+// whose farewell was lost (a full disk, a closed pipe, nobody reading) says so and ends with a
+// failure.
 #pragma once
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/give_way.h"
 #include "platform/machine.h"
 
 namespace standard_output_detail {
@@ -18,23 +21,20 @@ inline int first_failure = 0;
 }  // namespace standard_output_detail
 
 inline void write_standard_output(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (standard_output_detail::first_failure == 0) {
-        standard_output_detail::first_failure = n < 0 ? errno : EIO;
-      }
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
+  if (text.empty() || standard_output_detail::first_failure != 0) return;
+  const int descriptor = own_descriptor_for(STDOUT_FILENO);
+  if (descriptor < 0 || !write_giving_way(descriptor, text)) {
+    standard_output_detail::first_failure = errno;
   }
+  if (descriptor >= 0) close(descriptor);
 }
 
 // After the run: false, with the reason, when text written to standard output was lost.
 inline bool standard_output_written(std::string& error) {
-  if (standard_output_detail::first_failure == 0) return true;
-  error = std::string("standard output: ") + std::strerror(standard_output_detail::first_failure);
+  const int failure = standard_output_detail::first_failure;
+  if (failure == 0) return true;
+  error = failure == EINTR ? "standard output: nobody took the program's text before the end"
+                           : std::string("standard output: ") + std::strerror(failure);
   return false;
 }
 

@@ -1,14 +1,11 @@
 #include "host/stop_signals.h"
 
+#include "files/give_way.h"
 #include "live/key_script.h"
 
 namespace {
-volatile std::sig_atomic_t stop_signal = 0;
-volatile std::sig_atomic_t stop_requested = 0;
-
 extern "C" void note_stop(int signal) {
-  stop_signal = signal;
-  stop_requested = 1;
+  note_stop_signal(signal);
 }
 
 volatile std::sig_atomic_t continued = 0;
@@ -18,13 +15,13 @@ extern "C" void note_continue(int) {
 }  // namespace
 
 StopSignals::StopSignals(std::initializer_list<int> signals) {
-  stop_signal = 0;
-  stop_requested = 0;
+  clear_stop();
   struct sigaction catch_it {};
   catch_it.sa_handler = note_stop;
   sigemptyset(&catch_it.sa_mask);
-  // Restarted system calls: the request is seen at the next status check, within a frame.
-  catch_it.sa_flags = SA_RESTART;
+  // Not restarted: a write or a wait blocked on an output returns, and gives way to the stop
+  // (files/give_way.h); everything else sees it at the next status check, within a frame.
+  catch_it.sa_flags = 0;
   for (const int signal : signals) {
     Saved saved{signal, {}};
     sigaction(signal, &catch_it, &saved.action);
@@ -33,9 +30,11 @@ StopSignals::StopSignals(std::initializer_list<int> signals) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  Saved pipe{SIGPIPE, {}};
-  sigaction(SIGPIPE, &ignore, &pipe.action);
-  saved_.push_back(pipe);
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    Saved ignored{signal, {}};
+    sigaction(signal, &ignore, &ignored.action);
+    saved_.push_back(ignored);
+  }
 }
 
 StopSignals::~StopSignals() {
@@ -45,13 +44,13 @@ StopSignals::~StopSignals() {
 }
 
 bool StopSignals::requested() {
-  return stop_requested != 0;
+  return stop_requested();
 }
 void StopSignals::request() {
-  stop_requested = 1;
+  request_stop();
 }
 int StopSignals::last_signal() {
-  return stop_signal;
+  return stop_signal();
 }
 
 void StopSignals::press_key_when_asked(Machine& machine) {

@@ -13,8 +13,8 @@
 
 class StopSignals {
  public:
-  // Catches the given signals until destroyed, and ignores SIGPIPE so that a closed output
-  // shows up as EPIPE from write().
+  // Catches the given signals until destroyed, and ignores SIGPIPE and SIGXFSZ so that a closed
+  // output and a file grown past `ulimit -f` show up as a write that fails (EPIPE, EFBIG).
   explicit StopSignals(std::initializer_list<int> signals);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "files/give_way.h"
 #include "host/cp437_text.h"
 #include "host/key_map.h"
 #include "live/replay.h"
@@ -390,7 +391,7 @@ std::unique_ptr<TerminalSession> TerminalSession::start(int output_fd, int input
   active_session = s.get();
   static const bool registered = std::atexit(restore_at_exit) == 0;
   (void)registered;
-  if (write(output_fd, enter_screen.data(), enter_screen.size()) < 0) {
+  if (!write_giving_way(output_fd, enter_screen)) {
     // Nothing to draw on: put the input back and say so.
     s->restore();
     error = std::string("the terminal cannot be written: ") + std::strerror(errno);
@@ -407,8 +408,10 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   if (active_session == this) active_session = nullptr;
-  // Type-ahead would go to the shell after us: it is dropped with the raw mode.
-  put_back(TCSAFLUSH);
+  // Type-ahead would go to the shell after us: it is dropped with the raw mode. Not with
+  // TCSAFLUSH, which waits for the output to drain, for ever on a terminal nobody reads.
+  if (input_raw_) tcflush(input_fd_, TCIFLUSH);
+  put_back(TCSANOW);
   input_raw_ = false;
 }
 
@@ -447,7 +450,9 @@ std::unique_ptr<TerminalPlayer> TerminalPlayer::open(const LiveOptions& options,
     return nullptr;
   }
   auto player = std::unique_ptr<TerminalPlayer>(new TerminalPlayer(options, std::move(sound)));
-  player->session_ = TerminalSession::start(STDOUT_FILENO, STDIN_FILENO, error);
+  // The terminal through a descriptor of our own, whose writes give way to a stop.
+  player->output_ = own_descriptor_for(STDOUT_FILENO);
+  player->session_ = TerminalSession::start(player->output_, STDIN_FILENO, error);
   if (!player->session_) return nullptr;
   int columns = 0;
   int rows = 0;
@@ -478,6 +483,7 @@ TerminalPlayer::~TerminalPlayer() {
   signal(SIGTSTP, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);
   if (session_) session_->restore();
+  if (output_ >= 0) close(output_);
 }
 
 void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
@@ -490,19 +496,12 @@ void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seek
 }
 
 bool TerminalPlayer::write_all(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // EPIPE, EIO after a hang-up: nobody is watching any more, so the show ends.
-      output_broken_ = true;
-      StopSignals::request();
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  if (write_giving_way(output_, bytes)) return true;
+  // EPIPE, EIO after a hang-up: nobody is watching any more, so the show ends; so it does once
+  // a stop came and the terminal takes nothing.
+  output_broken_ = true;
+  StopSignals::request();
+  return false;
 }
 
 void TerminalPlayer::draw_cells(const CellView& view) {

@@ -169,6 +169,7 @@ class TerminalPlayer : public LiveFrontEnd {
   void apply(LiveShow& show, const TerminalMove& move);
   bool write_all(const std::string& bytes);
 
+  int output_ = -1;  // the terminal, non-blocking (files/give_way.h)
   std::unique_ptr<TerminalSession> session_;
   TerminalCanvas canvas_;
   std::unique_ptr<SoundOut> sound_;

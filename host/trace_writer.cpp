@@ -80,14 +80,14 @@ void TraceWriter::on_port_access(const PortAccess& access) {
   char line[64];
   const int length = format_line(pass_, access, line, sizeof line - 1);
   line[length] = '\n';
-  // A failed write sets the stream's error, which commit reports.
+  // A failed write is kept by the file, which reports it when completed.
   std::fwrite(line, 1, static_cast<size_t>(length) + 1, file_.stream());
 }
 
-bool TraceWriter::finish(std::string& error) {
+bool TraceWriter::finish(OutputSet& outputs, std::string& error) {
   machine_.detach(*this);
   attached_ = false;
-  if (!file_.commit(error)) {
+  if (!outputs.add(std::move(file_), error)) {
     error = "writing the trace failed: " + error;
     return false;
   }

@@ -5,13 +5,13 @@
 // told apart by the console status checks: -1 before the first, then one more at each check.
 //
 // The lines go to an AtomicFile as the accesses happen, through the C library's buffer;
-// finish() renames it into place, so the file appears whole or not at all.
+// finish() hands it, complete, to the run's outputs, which put it in place with the others.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "host/output_file.h"
+#include "files/output_file.h"
 #include "platform/machine.h"
 
 // Whether the trace keeps an access.
@@ -29,8 +29,8 @@ class TraceWriter : public MachineObserver {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
-  // Flushes, closes and renames the file into place; on failure removes it.
-  bool finish(std::string& error);
+  // Flushes and closes the file, and adds it to `outputs`; on failure removes it.
+  bool finish(OutputSet& outputs, std::string& error);
   const std::string& temporary_path() const { return file_.temporary_path(); }
 
   void on_port_access(const PortAccess& access) override;

@@ -112,10 +112,10 @@ void WavWriter::write(const int16_t* samples, size_t count) {
   }
 }
 
-bool WavWriter::finish(std::string& error) {
+bool WavWriter::finish(OutputSet& outputs, std::string& error) {
   if (streaming_) {
     streaming_ = false;
-    if (write_error_.empty()) return file_.commit(error);
+    if (write_error_.empty()) return outputs.add(std::move(file_), error);
     error = write_error_;
     file_.discard();
     return false;
@@ -137,5 +137,5 @@ bool WavWriter::finish(std::string& error) {
     file_.discard();
     return false;
   }
-  return file_.commit(error);
+  return outputs.add(std::move(file_), error);
 }

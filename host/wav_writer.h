@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "host/output_file.h"
+#include "files/output_file.h"
 
 // libsndfile's handle (SNDFILE), kept out of this header.
 struct sf_private_tag;
@@ -29,9 +29,9 @@ class WavWriter {
   // Appends samples. A write error is kept and reported by finish().
   void write(const int16_t* samples, size_t count);
 
-  // Completes the file and gives it its name. On failure the temporary file is removed, nothing
-  // is left under the target's name, and error says why. Nothing may be written afterwards.
-  bool finish(std::string& error);
+  // Completes the file and adds it to `outputs`, which give it its name. On failure the
+  // temporary file is removed and error says why. Nothing may be written afterwards.
+  bool finish(OutputSet& outputs, std::string& error);
 
  private:
   WavWriter(sf_private_tag* sound, AtomicFile file);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/display_watch.h"
 #include "host/key_map.h"
 #include "host/overlay.h"
 #include "host/png_writer.h"
@@ -615,6 +616,7 @@ void WindowPresenter::toggle_fullscreen() {
 std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& error) {
   // The program catches SIGINT and SIGTERM itself, to end the show through the intro.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  watch_x_display();
   bool initialised = false;
   {
     const QuietStandardError quiet;

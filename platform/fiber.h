@@ -23,6 +23,7 @@ class Fiber {
   Fiber& operator=(const Fiber&) = delete;
 
   // From the host: runs the fiber until it suspends or its entry returns. Not after finished().
+  // What the entry throws ends the fiber and is thrown again from here.
   void resume();
   // From the fiber: back to the host that resumed it.
   void suspend();

@@ -8,6 +8,8 @@
 #include <boost/context/detail/fcontext.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <utility>
 
 #include "platform/fiber.h"
 
@@ -35,6 +37,9 @@ struct Fiber::State {
   context::fcontext_t host{};   // where the host stands while the fiber runs
   bool running = false;
   bool finished = false;
+  // What the entry threw (out of memory in an observer that runs on the fiber's stack, say):
+  // thrown again on the host's side of resume(), since it cannot unwind across the switch.
+  std::exception_ptr thrown{};
   // The host's stack as AddressSanitizer knows it, for the switch back.
   const void* host_stack_bottom = nullptr;
   size_t host_stack_bytes = 0;
@@ -70,7 +75,11 @@ void fiber_main(context::transfer_t from_host) {
   auto* s = static_cast<Fiber::State*>(from_host.data);
   arrived(nullptr, &s->host_stack_bottom, &s->host_stack_bytes);
   s->host = from_host.fctx;
-  s->entry(s->argument);
+  try {
+    s->entry(s->argument);
+  } catch (...) {
+    s->thrown = std::current_exception();
+  }
   s->finished = true;
   // An fcontext function must never return: the host drops this stack when it is done with it.
   for (;;) {
@@ -112,6 +121,7 @@ void Fiber::resume() {
   arrived(fake_stack, nullptr, nullptr);
   s.fiber = back.fctx;
   s.running = false;
+  if (s.thrown) std::rethrow_exception(std::exchange(s.thrown, nullptr));
 }
 
 void Fiber::suspend() {

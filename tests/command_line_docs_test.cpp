@@ -1,5 +1,6 @@
 // The options and keys read the same in --help, in the manual page as man renders it and in the
-// README's table: each option with its value syntax and its description, each key.
+// README's table: each option with its value syntax and its description, each key, and what
+// becomes of a run's outputs.
 #include "tools/command_line_docs/command_line_docs.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,10 @@ std::string flowed(const std::string& text) {
 
 TEST(CommandLineDocs, OptionsAndKeysReadTheSameInHelpAndManual) {
   const ScratchFolder scratch;
-  const ProgramResult manual =
-      run_program("env",
-                  {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l",
-                   VGAINTRO_BINARY_DIR "/app/install/vgaintro.1"},
-                  scratch);
+  const ProgramResult manual = run_program(
+      "env",
+      {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l", VGAINTRO_BINARY_DIR "/app/install/vgaintro.1"},
+      scratch);
   ASSERT_EQ(manual.exit_code, 0) << manual.err;
   const std::string help = flowed(help_text()), page = flowed(manual.out);
 
@@ -51,6 +51,12 @@ TEST(CommandLineDocs, OptionsAndKeysReadTheSameInHelpAndManual) {
     EXPECT_NE(help.find(entry), std::string::npos) << "--help lacks: " << entry;
     EXPECT_NE(page.find(entry), std::string::npos) << "the manual page lacks: " << entry;
   }
+  // What becomes of the outputs, in the README too.
+  const std::string rule = plain_description(outputs_rule);
+  EXPECT_NE(help.find(rule), std::string::npos) << "--help lacks: " << rule;
+  EXPECT_NE(page.find(rule), std::string::npos) << "the manual page lacks: " << rule;
+  const std::string readme = flowed(read_whole_file(VGAINTRO_SOURCE_DIR "/README.md"));
+  EXPECT_NE(readme.find(outputs_rule), std::string::npos) << "the README lacks: " << outputs_rule;
 }
 
 TEST(CommandLineDocs, ReadmeTableIsTheOptionTable) {

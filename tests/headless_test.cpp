@@ -40,13 +40,10 @@ TEST(Headless, SignalsEndTheShowLikeAKey) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal_number;
     EXPECT_EQ(read_text(out), farewell_message);
-    // The show ended before its last pass: the picture asked for of it is missing, and so the
-    // run failed, with the trace dropped.
+    // A run with outputs that a signal interrupted keeps none of them, and fails.
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(
-        read_text(err).rfind("vgaintro: --shot 7862:" + last_shot + ": the show ended in pass ", 0),
-        0u)
-        << read_text(err);
+    EXPECT_EQ(read_text(err),
+              "vgaintro: interrupted: " + last_shot + " and " + trace + " not written\n");
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "signal " << signal_number;

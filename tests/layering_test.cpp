@@ -1,7 +1,8 @@
 // The layers stay apart: the intro includes only its own headers, the asset bank and the
-// platform's two headers meant for programs; the platform nothing above it; the live show only
-// the platform; the hosts no intro; and only the hosts use SDL, libpng and libsndfile. The build enforces the include roots too
-// (each layer compiles against a root of its own); this scan names the line that climbs.
+// platform's two headers meant for programs; the platform nothing above it; the output files
+// (files/) nothing but their own; the live show only the platform; the hosts no intro; and only
+// the hosts use SDL, libpng and libsndfile. The build enforces the include roots too (each layer
+// compiles against a root of its own); this scan names the line that climbs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +28,9 @@ const Layer layers[] = {
      false},
     {{"assets/"}, {"assets/"}, false},
     {{"platform/"}, {"platform/"}, false},
+    {{"files/"}, {"files/"}, false},
     {{"live/"}, {"live/", "platform/"}, false},
-    {{"host/"}, {"host/", "live/", "platform/"}, true},
+    {{"host/"}, {"host/", "live/", "platform/", "files/"}, true},
 };
 
 bool starts_with(const std::string& s, const std::string& prefix) {
@@ -93,6 +95,9 @@ TEST(Layering, ScanFindsWhatItLooksFor) {
       {"host/window.cpp", "#include \"platform/machine.h\"", false},
       {"app/main.cpp", "#include \"driver/demo.h\"", false},
       {"scenes/logo.cpp", "// see platform/machine.h", false},
+      {"files/output_file.cpp", "#include \"host/stop_signals.h\"", true},
+      {"files/output_file.cpp", "#include <png.h>", true},
+      {"host/recorder.h", "#include \"files/output_file.h\"", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!climb_in(c.path, c.line).empty(), c.climbs) << c.path << ": " << c.line;
@@ -126,7 +131,8 @@ TEST(Layering, NoLayerIncludesWhatLiesAboveIt) {
 // Only the hosts link the libraries of the real computer's screen, sound and files.
 TEST(Layering, OnlyTheHostsLinkSdlPngAndSndfile) {
   const std::filesystem::path root = VGAINTRO_SOURCE_DIR;
-  for (const std::string folder : {"driver", "display", "scenes", "music", "assets", "platform"}) {
+  for (const std::string folder :
+       {"driver", "display", "scenes", "music", "assets", "platform", "files"}) {
     const std::filesystem::path cmake = root / folder / "CMakeLists.txt";
     if (!std::filesystem::exists(cmake)) continue;
     std::ifstream in(cmake);

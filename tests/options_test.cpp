@@ -68,8 +68,14 @@ TEST(Options, MistakesAreOneClearLine) {
       {{"--memory-shot", "5:x.txt"},
        "--memory-shot takes P:FILE.png with P from 0 to 7862, not '5:x.txt'"},
       {{"--wav", "x.mp3"}, "--wav takes FILE.wav, not 'x.mp3'"},
+      {{"--record", ".mp4"},
+       "--record takes FILE.mp4, FILE.mkv, FILE%05d.png or FILE.wav, not '.mp4'"},
+      {{"--record", "50%off/f%05d.png"},
+       "--record FILE.png: a % that is not the frame number is written %% (as in "
+       "50%%off/f%05d.png), not '50%off/f%05d.png'"},
       {{"--record", "f%3d.png"},
-       "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. frames/%05d.png), not "
+       "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
+       "frames/%05d.png), not "
        "'f%3d.png'"},
       // An option with one value, given twice.
       {{"--wav", "a.wav", "--wav", "b.wav"}, "option --wav may be given only once"},

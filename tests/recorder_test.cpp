@@ -15,6 +15,7 @@
 #include "frontend_fixture.h"
 #include "host/png_writer.h"
 #include "machine_fixture.h"
+#include "private_dev.h"
 
 namespace {
 
@@ -30,7 +31,11 @@ TEST(RecordTarget, KindByTheFileName) {
       {"frames/%05d.png", RecordKind::png_frames},
       {"f%d.png", RecordKind::png_frames},
       {"100%%-%03d.png", RecordKind::png_frames},
+      {"50%%off/f%05d.png", RecordKind::png_frames},  // %% in the folder as in the name
       {"show.png", std::nullopt},
+      {"50%off/f%05d.png", std::nullopt},  // a % alone is refused, wherever it is
+      {".mp4", std::nullopt},              // only an extension: a hidden file
+      {"frames/.wav", std::nullopt},
       {"%d-%d.png", std::nullopt},
       // A width without the 0 pads with spaces: no file name wants those.
       {"f%3d.png", std::nullopt},
@@ -54,7 +59,8 @@ TEST(RecordTarget, KindByTheFileName) {
   const std::pair<const char*, std::string> names[] = {{"frames/%05d.png", "frames/00042.png"},
                                                        {"f%d.png", "f42.png"},
                                                        {"f%09d.png", "f000000042.png"},
-                                                       {"100%%-%03d.png", "100%-042.png"}};
+                                                       {"100%%-%03d.png", "100%-042.png"},
+                                                       {"50%%off/f%d.png", "50%off/f42.png"}};
   for (const auto& [pattern, name] : names) EXPECT_EQ(png_frame_path(pattern, 42), name);
 }
 
@@ -368,16 +374,26 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
   const std::filesystem::path folder = scratch_folder("failures");
   const std::string video = (folder / "show.mp4").string();
   const std::string frames = (folder / "f%04d.png").string();
-  // A file that fills up as it is written: a link to /dev/full, written straight into.
+  // A file that fills up as it is written: a link to /dev/full, written straight into (in a
+  // private /dev).
   const std::string full = (folder / "full.png").string();
+  const std::string no_private_dev = private_dev_unavailable();
   const std::string others =
       " --wav '" + (folder / "w.wav").string() + "' --trace '" + (folder / "t.txt").string() + "'";
+  // An interruption names every output of the run.
+  const std::string wav_and_trace =
+      (folder / "t.txt").string() + " and " + (folder / "w.wav").string() + " not written\n";
   // An ffmpeg that takes no frame (the pipe fills and the recorder waits on it) but the sound.
   const std::filesystem::path stalled = scratch_folder("stalled-ffmpeg");
   std::ofstream(stalled / "ffmpeg") << "#!/bin/sh\n"
                                        "case \"$*\" in *rawvideo*) exec sleep 60;; esac\n"
                                        "exec cat <&3 >/dev/null\n";
   std::filesystem::permissions(stalled / "ffmpeg", std::filesystem::perms::owner_all);
+  // An ffmpeg that takes everything, says it is done and writes nothing.
+  const std::filesystem::path idle = scratch_folder("idle-ffmpeg");
+  std::ofstream(idle / "ffmpeg") << "#!/bin/sh\n"
+                                    "case \"$*\" in *pipe:3*) exec cat <&3 >/dev/null;; esac\n";
+  std::filesystem::permissions(idle / "ffmpeg", std::filesystem::perms::owner_all);
   struct Case {
     const char* name;
     std::string command;
@@ -385,6 +401,7 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
     std::string message;
     bool needs_ffmpeg = false;
     bool show_ran = false;
+    bool full_device = false;
   };
   const Case cases[] = {
       {"no ffmpeg", "PATH=/nonexistent " + program_path() + " --record '" + video + "'", 1,
@@ -398,39 +415,43 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
       {"a picture fails during the show",
        program_path() + " --record '" + (folder / "r.wav").string() + "' --key-at 30 --shot 10:'" +
            full + "'",
-       1, "vgaintro: " + full + ": ", false, true},
+       1, "vgaintro: " + full + ": ", false, true, true},
       {"SIGINT, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -INT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       {"SIGTERM, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -TERM $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
+      {"an ffmpeg that writes nothing",
+       "PATH='" + idle.string() + "':$PATH " + program_path() + " --record '" + video +
+           "' --key-at 30",
+       1, "vgaintro: ffmpeg failed to put the sound with the video: " + video + " would be empty\n",
+       false, true},
       {"SIGTERM while ffmpeg takes no frame",
        "PATH='" + stalled.string() + "':$PATH " + program_path() + " --record '" + video +
            "' & sleep 1; kill -TERM $!; wait $!",
-       1, "vgaintro: recording interrupted: " + video + " not written"},
+       1, "vgaintro: interrupted: " + video + ", " + wav_and_trace},
       {"SIGQUIT, video",
        program_path() + " --record '" + video + "' & sleep 1; kill -QUIT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + video + " not written", true},
+       "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       // As soon as the program catches SIGINT (its first step; before it, a shell's background
       // job ignores SIGINT as it inherits it, and a start under the sanitizers takes long).
       {"SIGINT early",
        program_path() + " --record '" + video +
            "' & p=$!; until ! kill -0 $p 2>/dev/null || { c=$(sed -n 's/^SigCgt:\t//p' "
            "/proc/$p/status) && [ $((0x$c & 2)) -ne 0 ]; }; do :; done; kill -INT $p; wait $p",
-       1, "vgaintro: recording interrupted: " + video + " not written", true},
+       1, "vgaintro: interrupted: " + video + ", " + wav_and_trace, true},
       {"SIGINT, PNG frames",
        program_path() + " --record '" + frames + "' & sleep 1; kill -INT $!; wait $!", 1,
-       "vgaintro: recording interrupted: " + frames + " not written"},
+       "vgaintro: interrupted: " + frames + ", " + wav_and_trace},
       {"SIGTERM, WAV",
        program_path() + " --record '" + (folder / "r.wav").string() +
            "' & sleep 0.3; kill -TERM $!; wait $!",
-       1, "vgaintro: recording interrupted: " + (folder / "r.wav").string() + " not written"},
+       1, "vgaintro: interrupted: " + (folder / "r.wav").string() + ", " + wav_and_trace},
   };
   const bool ffmpeg = have_tool("ffmpeg");
   for (const Case& c : cases) {
-    if (c.needs_ffmpeg && !ffmpeg) continue;
-    std::filesystem::create_symlink("/dev/full", full);
+    if ((c.needs_ffmpeg && !ffmpeg) || (c.full_device && !no_private_dev.empty())) continue;
     const std::string out = (folder / "out").string();
     const std::string err = (folder / "err").string();
     // The others' options go after the recording's, before any "&".
@@ -438,7 +459,15 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
     const size_t background = command.find(" & ");
     command.insert(background == std::string::npos ? command.size() : background,
                    others + " > '" + out + "' 2> '" + err + "'");
-    EXPECT_EQ(shell(command), c.exit_code) << c.name;
+    const int exit_code =
+        c.full_device
+            ? run_in_private_dev("ln -s /dev/full " + full + " && " + command, folder / "devices")
+            : shell(command);
+    EXPECT_EQ(exit_code, c.exit_code) << c.name;
+    if (c.full_device) {
+      EXPECT_EQ(read_text(folder / "devices"), private_dev_as_made);
+      std::filesystem::remove(folder / "devices");
+    }
     const std::string said = read_text(err);
     const std::string farewell = read_text(out);
     std::filesystem::remove(out);
@@ -457,6 +486,7 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
   }
   std::filesystem::remove_all(folder);
   std::filesystem::remove_all(stalled);
+  std::filesystem::remove_all(idle);
 }
 
 }  // namespace

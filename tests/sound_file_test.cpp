@@ -60,7 +60,8 @@ TEST(SoundFile, HeldDivisorIsItsToneAndTheFileLastsTheRun) {
       port_write_byte(0x61, port_read_byte(0x61) | 0x03);
       machine.idle_until(machine.now() + 2 * units_per_second);
       end_clock = machine.pit_clock();
-      ASSERT_TRUE(sound->finish(error)) << error;
+      OutputSet outputs;
+      ASSERT_TRUE(sound->finish(outputs, error) && outputs.commit(error)) << error;
     }
     SF_INFO info;
     const std::vector<int16_t> samples = read_wav(path, info);
@@ -89,7 +90,8 @@ TEST(SoundFile, ShortShowSoundsAndLastsItsVirtualTime) {
     ASSERT_TRUE(sound) << error;
     run_intro(machine);
     run_seconds = seconds(machine.now());
-    ASSERT_TRUE(sound->finish(error)) << error;
+    OutputSet outputs;
+    ASSERT_TRUE(sound->finish(outputs, error) && outputs.commit(error)) << error;
   }
   SF_INFO info;
   const std::vector<int16_t> samples = read_wav(path, info);
@@ -111,7 +113,8 @@ TEST(SoundFile, IntoAPipeIsAStreamOfUnknownLength) {
   ASSERT_TRUE(writer) << error;
   const std::vector<int16_t> samples = {0, 1000, -1000, 32767, -32768};
   writer->write(samples.data(), samples.size());
-  ASSERT_TRUE(writer->finish(error)) << error;
+  OutputSet outputs;
+  ASSERT_TRUE(writer->finish(outputs, error) && outputs.commit(error)) << error;
   close(ends[1]);
   std::vector<uint8_t> bytes(128);
   const ssize_t n = read(ends[0], bytes.data(), bytes.size());

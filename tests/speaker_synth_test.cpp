@@ -519,7 +519,8 @@ TEST_F(WavWriterTest, WritesMonoPcmAndReplacesTheTargetOnlyWhenFinished) {
   EXPECT_EQ(read_file(target), "an older recording");
   EXPECT_EQ(files().size(), 2u);  // the target and the file being written
 
-  ASSERT_TRUE(writer->finish(error)) << error;
+  OutputSet outputs;
+  ASSERT_TRUE(writer->finish(outputs, error) && outputs.commit(error)) << error;
   EXPECT_EQ(files(), std::vector<std::string>{"show.wav"});
   const WavContents wav = parse_wav(read_file(target));
   EXPECT_EQ(wav.format_tag, 1u);  // integer PCM
@@ -528,7 +529,7 @@ TEST_F(WavWriterTest, WritesMonoPcmAndReplacesTheTargetOnlyWhenFinished) {
   EXPECT_EQ(wav.bits, 16u);
   EXPECT_EQ(wav.samples, samples);
 
-  EXPECT_FALSE(writer->finish(error));
+  EXPECT_FALSE(writer->finish(outputs, error));
 }
 
 TEST_F(WavWriterTest, AbandonedWriterLeavesNothing) {

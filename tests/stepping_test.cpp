@@ -300,7 +300,8 @@ TEST(Observers, TraceAndASecondPortObserverSeeTheSameAccesses) {
       if (traced(a)) lines += trace_line(pass, a) + "\n";
     });
     run_intro(machine);
-    ASSERT_TRUE(trace->finish(error)) << error;
+    OutputSet outputs;
+    ASSERT_TRUE(trace->finish(outputs, error) && outputs.commit(error)) << error;
   }
   EXPECT_GT(lines.size(), 10000u);
   EXPECT_TRUE(read_whole_file(scratch.path() / "run.trace") == lines);

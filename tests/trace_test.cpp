@@ -343,7 +343,8 @@ TEST(Trace, FileGrowsDuringTheRunAndAppearsWholeAtTheEnd) {
   });
   const PassTrace lines(machine);
   run_intro(machine);
-  ASSERT_TRUE(writer->finish(error)) << error;
+  OutputSet outputs;
+  ASSERT_TRUE(writer->finish(outputs, error) && outputs.commit(error)) << error;
 
   EXPECT_FALSE(final_exists);
   EXPECT_GT(bytes_so_far, 100000u);

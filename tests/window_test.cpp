@@ -294,6 +294,57 @@ TEST(WindowProgram, NoDisplayIsOneClearLine) {
   }
 }
 
+// The window's X server from outside: the window destroyed (as a window manager's close
+// button may) ends the show as closing it does, with its outputs written; the connection cut
+// (XKillClient) or the server gone is a failure that says so and leaves no file. Each case on a
+// server of its own, which it may kill.
+TEST(DisplayFromOutside, TheWindowDestroyedItsClientKilledOrItsServerGone) {
+  if (!have_tool("Xvfb") || !have_tool("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  struct Case {
+    const char* name;
+    const char* how;  // with $w the window, $x the server
+    int exit_code;
+    const char* said;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the window destroyed", "xdotool windowclose $w", 0, "", true},
+      {"the client killed", "xdotool windowkill $w", 1,
+       "vgaintro: the connection to the display was lost\n", false},
+      {"the server gone", "kill $x", 1, "vgaintro: the connection to the display was lost\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = scratch_folder("window-from-outside");
+    const auto at = [&](const char* name) { return (folder / name).string(); };
+    const std::string command =
+        "exec 3> " + at("display") + "; Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 " +
+        ">/dev/null 2>&1 & x=$!; until [ -s " + at("display") + " ]; do sleep 0.05; done; " +
+        "export DISPLAY=:$(cat " + at("display") + "); ASAN_OPTIONS=detect_leaks=0 timeout 60 " +
+        program_path() + " --window --mute --trace " + at("t.txt") + " --wav " + at("w.wav") +
+        " > " + at("out") + " 2> " + at("err") + " & p=$!; " +
+        "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1); " +
+        "sleep 0.5; " + c.how + "; wait $p; rc=$?; kill $x 2>/dev/null; wait $x; exit $rc";
+    EXPECT_EQ(shell(command), c.exit_code) << c.name << ": " << read_text(at("err"));
+    EXPECT_EQ(read_text(at("err")), c.said) << c.name;
+    EXPECT_EQ(read_text(at("out")).find("Please come again!") != std::string::npos, c.written)
+        << c.name;
+    for (const char* output : {"t.txt", "w.wav"}) {
+      EXPECT_EQ(std::filesystem::exists(at(output)), c.written) << c.name << ": " << output;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected =
+        c.written ? std::vector<std::string>{"display", "err", "out", "t.txt", "w.wav"}
+                  : std::vector<std::string>{"display", "err", "out"};
+    EXPECT_EQ(left, expected) << c.name << ": a temporary file was left";
+    std::filesystem::remove_all(folder);
+  }
+}
+
 }  // namespace
 
 // Pause, step and seek in the window, with keys and the mouse sent through the X server. The

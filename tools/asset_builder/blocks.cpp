@@ -177,26 +177,28 @@ std::vector<uint8_t> compile_wave_art(std::string_view source, Diagnostics& diag
     diagnostics.error(section.line, "unexpected '" + section.keyword +
                                         "' line: the wave art holds only its framed lines");
   }
-  std::vector<FramedRow> rows = text.rows_before_sections;
+  std::vector<const FramedRow*> rows;
+  for (const FramedRow& row : text.rows_before_sections) rows.push_back(&row);
   for (const Section& section : text.sections) {
-    rows.insert(rows.end(), section.rows.begin(), section.rows.end());
+    for (const FramedRow& row : section.rows) rows.push_back(&row);
   }
   if (rows.size() != wave_lines) {
-    diagnostics.error(rows.size() > wave_lines ? rows[wave_lines].line : text.last_line,
+    diagnostics.error(rows.size() > wave_lines ? rows[wave_lines]->line : text.last_line,
                       "the wave art holds " + std::to_string(rows.size()) + " line" +
                           (rows.size() == 1 ? "" : "s") + ", must hold " +
                           std::to_string(wave_lines));
   }
   for (size_t r = 0; r < rows.size() && r < wave_lines; ++r) {
+    const FramedRow& row = *rows[r];
     const std::string where = "art line " + std::to_string(r);
-    if (!rows[r].unterminated && rows[r].cells.size() != wave_columns) {
-      diagnostics.error(rows[r].line, where + " is " + std::to_string(rows[r].cells.size()) +
-                                          " columns wide, must be " + std::to_string(wave_columns));
+    if (!row.unterminated && row.cells.size() != wave_columns) {
+      diagnostics.error(row.line, where + " is " + std::to_string(row.cells.size()) +
+                                      " columns wide, must be " + std::to_string(wave_columns));
     }
     check_cells(
-        rows[r], where, "printable ASCII (20h-7Eh)",
+        row, where, "printable ASCII (20h-7Eh)",
         [](char32_t code, size_t) { return is_printable(code); }, diagnostics);
-    copy_row(rows[r], wave_columns, &block[r * (wave_columns + 1)]);
+    copy_row(row, wave_columns, &block[r * (wave_columns + 1)]);
     block[r * (wave_columns + 1) + wave_columns] = 0x0A;
   }
   return block;

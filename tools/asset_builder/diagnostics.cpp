@@ -4,21 +4,12 @@
 #include <climits>
 #include <cstdio>
 
-void Diagnostics::error(int line, const std::string& message) {
-  faults_.push_back({line, path_ + ":" + std::to_string(line) + ": error: " + message});
-}
-
-void Diagnostics::error(const std::string& message) {
-  faults_.push_back({0, path_ + ": error: " + message});
-}
-
 std::vector<std::string> Diagnostics::messages() const {
-  std::vector<Fault> sorted = faults_;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Fault& a, const Fault& b) {
-    return (a.line == 0 ? INT_MAX : a.line) < (b.line == 0 ? INT_MAX : b.line);
-  });
   std::vector<std::string> out;
-  for (const Fault& fault : sorted) out.push_back(fault.message);
+  errors_.for_each_shown([&](int line, const std::string& message) {
+    out.push_back(line == 0 ? path_ + ": error: " + message
+                            : path_ + ":" + std::to_string(line) + ": error: " + message);
+  });
   return out;
 }
 

@@ -6,26 +6,26 @@
 #include <utility>
 #include <vector>
 
+#include "tools/error_list.h"
+
 class Diagnostics {
  public:
   explicit Diagnostics(std::string path) : path_(std::move(path)) {}
 
   const std::string& path() const { return path_; }
 
-  void error(int line, const std::string& message);
-  void error(const std::string& message);
+  void error(int line, const std::string& message) { errors_.add(line, message); }
+  void error(const std::string& message) { errors_.add(0, message); }
 
-  bool ok() const { return faults_.empty(); }
-  // In the order of the source's lines, whole-file faults last.
+  bool ok() const { return errors_.empty(); }
+  // The first faults (tools/error_list.h), in the order of the source's lines, whole-file
+  // faults last; and how many more there are.
   std::vector<std::string> messages() const;
+  size_t more() const { return errors_.not_shown(); }
 
  private:
-  struct Fault {
-    int line;  // 0: the whole file
-    std::string message;
-  };
   std::string path_;
-  std::vector<Fault> faults_;
+  ErrorList errors_;
 };
 
 // How a character of a source is named in a message: 'x', NUL, a control byte or a non-ASCII

@@ -46,6 +46,7 @@ std::u32string decode_utf8(std::string_view text) {
 FramedText read_framed_text(std::string_view bytes, Diagnostics& diagnostics) {
   FramedText text;
   int line_number = 0;
+  size_t lines_read = 0;  // neither blank nor comments
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
@@ -60,6 +61,12 @@ FramedText read_framed_text(std::string_view bytes, Diagnostics& diagnostics) {
     line.remove_prefix(first);
     if (line.empty() || line.front() == '#') continue;
 
+    if (++lines_read > max_framed_lines) {
+      diagnostics.error(line_number, "more than " + std::to_string(max_framed_lines) +
+                                         " lines of rows and headers, more than any block's "
+                                         "source has: the rest of the source is not read");
+      break;
+    }
     if (line.front() == '|') {
       FramedRow row;
       row.line = line_number;

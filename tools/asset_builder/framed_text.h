@@ -20,6 +20,11 @@
 
 inline constexpr char32_t nul_symbol = 0x2400;
 
+// More lines of rows and headers (those neither blank nor comments) than any block's source
+// has (the largest, a sprite sheet, has 3200 rows): a source of millions of one-character lines
+// is refused there rather than held in memory.
+inline constexpr size_t max_framed_lines = size_t{1} << 16;
+
 struct FramedRow {
   int line = 0;
   std::u32string cells;       // one code point a cell; the NUL symbol already turned into 0
@@ -41,7 +46,7 @@ struct FramedText {
 };
 
 // Splits a source into sections and rows. Reports lines that are neither blank, comment, header
-// nor row, and rows without a closing '|'.
+// nor row, rows without a closing '|', and reads no further than max_framed_lines such lines.
 FramedText read_framed_text(std::string_view bytes, Diagnostics& diagnostics);
 
 // Writes cells back in the framed form, the NUL byte as its symbol.

@@ -25,16 +25,15 @@
 #include <vector>
 
 #include "assets/bank.h"
+#include "files/output_file.h"
 #include "tools/asset_builder/bank_source.h"
 #include "tools/asset_builder/blocks.h"
 #include "tools/input_file.h"
-#include "tools/output_file.h"
 
 namespace {
 
 constexpr int exit_faults = 1;
 constexpr int exit_usage = 2;
-constexpr size_t messages_shown = 40;
 
 int usage() {
   std::cerr << "usage: asset_builder build --art DIR --sources DIR --output FILE.cpp\n"
@@ -50,13 +49,9 @@ int usage() {
 }
 
 void print(const Diagnostics& diagnostics) {
-  const std::vector<std::string> messages = diagnostics.messages();
-  for (size_t i = 0; i < messages.size() && i < messages_shown; ++i) {
-    std::cerr << messages[i] << "\n";
-  }
-  if (messages.size() > messages_shown) {
-    std::cerr << diagnostics.path() << ": note: " << messages.size() - messages_shown
-              << " more errors not shown\n";
+  for (const std::string& message : diagnostics.messages()) std::cerr << message << "\n";
+  if (const size_t more = diagnostics.more(); more > 0) {
+    std::cerr << diagnostics.path() << ": note: " << more << " more errors not shown\n";
   }
 }
 

@@ -191,6 +191,7 @@ std::string manual_page(std::string template_text, const std::string& date) {
   replace(template_text, "@DATE@", date);
   replace(template_text, "@OPTIONS@", manual_options());
   replace(template_text, "@KEYS@", manual_keys());
+  replace(template_text, "@OUTPUTS_RULE@", roff_text(outputs_rule));
   return template_text;
 }
 

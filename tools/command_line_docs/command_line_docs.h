@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The manual page: `template_text` with @VERSION@, @DATE@, @OPTIONS@ and @KEYS@ filled in.
+// The manual page: `template_text` with @VERSION@, @DATE@, @OPTIONS@, @KEYS@ and
+// @OUTPUTS_RULE@ filled in.
 std::string manual_page(std::string template_text, const std::string& date);
 // The bash completion: `template_text` with @OPTIONS@ and @VALUE_CASES@ filled in.
 std::string bash_completion(std::string template_text);

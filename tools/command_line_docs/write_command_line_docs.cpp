@@ -7,11 +7,11 @@
 //   write_command_line_docs readme README.md
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "files/output_file.h"
 #include "tools/command_line_docs/command_line_docs.h"
+#include "tools/input_file.h"
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
@@ -25,20 +25,19 @@ int main(int argc, char** argv) {
   }
   const char* input = argv[2];
   const char* output = what == "readme" ? argv[2] : argv[3];
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "write_command_line_docs: cannot read %s\n", input);
+  std::string input_text;
+  std::string read_error;
+  if (!read_source_file(input, input_text, read_error)) {
+    std::fprintf(stderr, "write_command_line_docs: %s %s\n", input, read_error.c_str());
     return 1;
   }
-  const std::string input_text{std::istreambuf_iterator<char>(in), {}};
   try {
     const std::string text = what == "manual"       ? manual_page(input_text, argv[4])
                              : what == "completion" ? bash_completion(input_text)
                                                     : readme_with_option_table(input_text);
-    std::ofstream out(output, std::ios::binary);
-    out << text;
-    if (!out.flush()) {
-      std::fprintf(stderr, "write_command_line_docs: cannot write %s\n", output);
+    std::string error;
+    if (!write_output_file(output, text, error)) {
+      std::fprintf(stderr, "write_command_line_docs: cannot write %s: %s\n", output, error.c_str());
       return 1;
     }
   } catch (const std::exception& e) {

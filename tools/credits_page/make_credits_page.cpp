@@ -1,11 +1,11 @@
 // make_credits_page MARKUP OUTPUT: compiles the credits page markup into the BinaryText page that
 // the credits scene copies into text memory and scrolls through.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/output_file.h"
 #include "tools/credits_page/page_markup.h"
 #include "tools/credits_page/scene_layout.h"
 #include "tools/input_file.h"
@@ -31,13 +31,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::ofstream output(output_path, std::ios::binary | std::ios::trunc);
-  output.write(reinterpret_cast<const char*>(page_bytes.data()),
-               static_cast<std::streamsize>(page_bytes.size()));
-  output.close();
-  if (!output) {
-    std::cerr << output_path << ": error: cannot write the page\n";
-    std::remove(output_path.c_str());
+  std::string error;
+  if (!write_output_file(
+          output_path,
+          std::string_view(reinterpret_cast<const char*>(page_bytes.data()), page_bytes.size()),
+          error)) {
+    std::cerr << output_path << ": error: cannot write the page: " << error << "\n";
     return 1;
   }
   return 0;

@@ -14,13 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "assets/bank.h"
+#include "files/output_file.h"
 #include "platform/composer.h"
 #include "platform/mode3.h"
 
@@ -151,14 +152,12 @@ std::vector<Rgba> resample(const Art& art, int size) {
   return out;
 }
 
-bool write_png(const std::filesystem::path& path, int size, const std::vector<Rgba>& pixels) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+bool write_png(std::FILE* file, int size, const std::vector<Rgba>& pixels) {
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     return false;
   }
   png_init_io(png, file);
@@ -171,7 +170,7 @@ bool write_png(const std::filesystem::path& path, int size, const std::vector<Rg
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return true;
 }
 
 // The lit and black dots of the art as rectangles, one path a colour: runs of one colour along a
@@ -241,23 +240,37 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path theme = std::filesystem::path(argv[1]) / "hicolor";
-  // A folder that cannot be made shows as a file that cannot be written.
-  std::error_code ignored;
+  // The icons appear together or not at all. A folder that cannot be made shows as a file that
+  // cannot be written.
+  OutputSet icons;
+  const auto add = [&](const std::filesystem::path& folder, const std::string& name,
+                       const auto& write) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::optional<AtomicFile> file = AtomicFile::create((folder / name).string(), error);
+    if (file && !write(file->stream())) {
+      // A write that failed says why when the file is completed.
+      if (file->complete(error)) error = (folder / name).string() + ": cannot be written";
+      return false;
+    }
+    return file && icons.add(std::move(*file), error);
+  };
   for (const int size : {16, 32, 48, 128, 256}) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    const std::filesystem::path folder = theme / name / "apps";
-    std::filesystem::create_directories(folder, ignored);
-    if (!write_png(folder / "vgaintro.png", size, resample(art, size))) {
-      std::fprintf(stderr, "make_icon: cannot write %s\n", (folder / "vgaintro.png").c_str());
+    if (!add(theme / name / "apps", "vgaintro.png",
+             [&](std::FILE* file) { return write_png(file, size, resample(art, size)); })) {
+      std::fprintf(stderr, "make_icon: %s\n", error.c_str());
       return 1;
     }
   }
-  const std::filesystem::path folder = theme / "scalable" / "apps";
-  std::filesystem::create_directories(folder, ignored);
-  std::ofstream out(folder / "vgaintro.svg", std::ios::binary);
-  out << svg(art);
-  if (!out.flush()) {
-    std::fprintf(stderr, "make_icon: cannot write %s\n", (folder / "vgaintro.svg").c_str());
+  const std::string drawing = svg(art);
+  if (!add(theme / "scalable" / "apps", "vgaintro.svg",
+           [&](std::FILE* file) {
+             return file != nullptr &&
+                    std::fwrite(drawing.data(), 1, drawing.size(), file) == drawing.size();
+           }) ||
+      !icons.commit(error)) {
+    std::fprintf(stderr, "make_icon: %s\n", error.c_str());
     return 1;
   }
   return 0;

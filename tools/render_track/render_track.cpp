@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     return 0;
   });
   machine.run();
-  if (!sound->finish(error)) {
+  OutputSet outputs;
+  if (!sound->finish(outputs, error) || !outputs.commit(error)) {
     std::fprintf(stderr, "render_track: error: %s\n", error.c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
 // compile_score SCORE OUTPUT: compiles the tune's score into music_track, the player's
-// little-endian 16-bit divisors, one per timer tick. On any error it prints every error as
-// "file:line: error: message", writes nothing and exits with status 1.
+// little-endian 16-bit divisors, one per timer tick. On any error it prints the first errors as
+// "file:line: error: message" (and how many more there are), writes nothing and exits with
+// status 1.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "files/output_file.h"
 #include "tools/input_file.h"
-#include "tools/output_file.h"
 #include "tools/score/score.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
   const CompiledScore score = compile_score(text, score_path);
   for (const std::string& message : score.errors) {
     std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  if (score.more_errors > 0) {
+    std::fprintf(stderr, "%s: note: %zu more errors not shown\n", score_path.c_str(),
+                 score.more_errors);
   }
   if (!score.ok()) {
     return 1;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/speaker_synth.h"
+#include "tools/error_list.h"
 
 namespace {
 
@@ -183,13 +183,12 @@ class ScoreCompiler {
         error(order_line_, message);
       }
     }
-    std::stable_sort(errors_.begin(), errors_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     CompiledScore result;
-    for (const auto& [line, message] : errors_) {
+    errors_.for_each_shown([&](int line, const std::string& message) {
       result.errors.push_back(std::string(file_name_) + ":" + std::to_string(line) +
                               ": error: " + message);
-    }
+    });
+    result.more_errors = errors_.not_shown();
     if (result.errors.empty()) {
       result.divisors = std::move(divisors_);
     }
@@ -197,12 +196,7 @@ class ScoreCompiler {
   }
 
  private:
-  void error(int line, std::string message) {
-    const std::pair<int, std::string> entry{line, std::move(message)};
-    if (reported_.insert(entry).second) {
-      errors_.push_back(entry);
-    }
-  }
+  void error(int line, const std::string& message) { errors_.add(line, message); }
 
   static std::vector<std::string_view> split(std::string_view text) {
     std::vector<std::string_view> tokens;
@@ -495,8 +489,7 @@ class ScoreCompiler {
   size_t loop_entry_ = 0;
   int last_line_ = 1;
   std::vector<uint16_t> divisors_;
-  std::vector<std::pair<int, std::string>> errors_;
-  std::set<std::pair<int, std::string>> reported_;
+  ErrorList errors_;
 };
 
 }  // namespace

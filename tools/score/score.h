@@ -50,8 +50,10 @@ inline constexpr TrackShape music_track_shape{music_loop_entries, music_track_en
 
 struct CompiledScore {
   std::vector<uint16_t> divisors;
-  // "file:line: error: message", in the order of the file.
+  // "file:line: error: message", in the order of the file: the first ones
+  // (tools/error_list.h), and how many more there are.
   std::vector<std::string> errors;
+  size_t more_errors = 0;
 
   bool ok() const { return errors.empty(); }
 };

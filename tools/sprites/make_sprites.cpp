@@ -1,10 +1,10 @@
 // make_sprites SHEET_A SHEET_B: renders the credits sprites and writes their two sheet files,
 // which the asset builder packs into sprite_sheet_a and sprite_sheet_b.
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "files/output_file.h"
 #include "tools/sprites/sprite_models.h"
 
 namespace {
@@ -15,11 +15,9 @@ bool write_sheet(const std::string& path, const SpriteSheet& sheet, int expected
     std::cerr << path << ": error: " << *problem << "\n";
     return false;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << format_sheet(sheet, description);
-  file.close();
-  if (!file) {
-    std::cerr << path << ": error: cannot write the sheet\n";
+  std::string error;
+  if (!write_output_file(path, format_sheet(sheet, description), error)) {
+    std::cerr << path << ": error: cannot write the sheet: " << error << "\n";
     return false;
   }
   return true;
