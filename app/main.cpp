@@ -38,6 +38,8 @@ struct Run : Seeker {
   // Where the sound's synthesiser stands when the run begins (at --start-at, having heard every
   // edge of the passes run unseen).
   SpeakerSynth sound_from;
+  // --speaker cone: the cone, standing where a whole run's would when the run begins.
+  std::optional<SpeakerCone> cone_from;
   std::unique_ptr<ShowScript> script;
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<SoundFile> sound;
@@ -49,12 +51,14 @@ struct Run : Seeker {
   // after the passes before it ran unseen and unheard.
   bool open(const Options& options, std::string& error) {
     load_intro(*machine);
+    if (options.speaker == SpeakerSound::cone) cone_from.emplace();
     if (options.start_at_pass > 0) {
       // A headless run without --wav has nobody to hear it: the quicker replay that tells no edge.
       if (options.front_end == FrontEnd::headless && !options.wav_path) {
         replay_unheard(*machine, options.start_at_pass);
       } else {
-        sound_from = replay_to_pass(*machine, options.start_at_pass);
+        sound_from =
+            replay_to_pass(*machine, options.start_at_pass, cone_from ? &*cone_from : nullptr);
       }
     }
     script = std::make_unique<ShowScript>(*machine, options.shots, options.key_at_pass);
@@ -63,7 +67,7 @@ struct Run : Seeker {
       if (!trace) return false;
     }
     if (options.wav_path) {
-      sound = SoundFile::open(*machine, *options.wav_path, error, sound_from);
+      sound = SoundFile::open(*machine, *options.wav_path, error, sound_from, cone_from);
       if (!sound) return false;
     }
     if (trace) {
@@ -127,7 +131,7 @@ int run_recorder(const Options& options, Run& run) {
       Recorder::open(*run.machine,
                      RecorderOptions{*options.record, options.scale,
                                      options.lossless ? VideoEncoding::lossless : options.encoding,
-                                     options.fps, run.sound_from},
+                                     options.fps, run.sound_from, run.cone_from, options.look},
                      error);
   if (!recorder) return fail(error);
   run.pass_output_on();
@@ -141,7 +145,8 @@ int run_recorder(const Options& options, Run& run) {
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.mute, options.scale, options.fullscreen, show_scenes(), last_pass};
+  return LiveOptions{options.mute, options.scale, options.fullscreen, show_scenes(),
+                     last_pass,    options.look,  options.speaker};
 }
 
 int run_terminal(const Options& options, Run& run) {

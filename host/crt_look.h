@@ -27,6 +27,9 @@
 #include "host/sharp_scaler.h"
 #include "platform/frame.h"
 
+// How the picture is shown: the machine's dots enlarged sharp, or as the monitor showed them.
+enum class PictureLook { sharp, crt };
+
 // The look's fixed parts at one size.
 struct CrtLight {
   int width = 0;

@@ -5,11 +5,13 @@
 //   palette indices with the frame's 16 colours (a third of RGB), and are enlarged there with
 //   nearest neighbour to 4:3 (720N x 540N, N = --scale, 2 unless given: 1440 x 1080): High
 //   4:2:0, which every player decodes, or with --yuv444 High 4:4:4, where no colour is shared
-//   between dot rows. --lossless keeps the 720 x 400 dots exactly (lossless RGB H.264 with a
-//   20:27 dot shape, shown at 4:3). In an MP4 every frame's time is exact (a time base of
-//   1/283220 s, 4041 ticks a frame); Matroska keeps times to the millisecond and the frame
-//   duration to the nanosecond. The sound is encoded (AAC) as the show runs by a second
-//   ffmpeg into a temporary file beside the target, and put with the video once it is over.
+//   between dot rows. With --look crt the frames are drawn here with the monitor's look at the
+//   video's size (crt_look.h) and go to ffmpeg as Y'CbCr (video_yuv.h). --lossless keeps the 720 x
+//   400 dots exactly (lossless RGB H.264 with a 20:27 dot shape, shown at 4:3). In an MP4 every
+//   frame's time is exact (a time base of 1/283220 s, 4041 ticks a frame); Matroska keeps times to
+//   the millisecond and the frame duration to the nanosecond. The sound is encoded (AAC) as the
+//   show runs by a second ffmpeg into a temporary file beside the target, and put with the video
+//   once it is over.
 // - FILE%05d.png (%d, or %0Nd for N digits with leading zeros, in the file's name): every frame
 //   as its own 720 x 400 PNG, numbered from 0; they are made in a temporary folder beside them
 //   and moved into place when the recording is complete.
@@ -33,10 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "host/crt_look.h"
 #include "host/output_file.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "platform/machine.h"
+#include "platform/speaker_cone.h"
 #include "platform/speaker_feed.h"
 
 enum class RecordKind { video, png_frames, wav };
@@ -77,6 +81,8 @@ struct RecorderOptions {
   VideoEncoding encoding = VideoEncoding::standard;
   int fps = 0;              // 0: the machine's own rate
   SpeakerSynth sound_from;  // where the sound's synthesiser stands when the recording begins
+  std::optional<SpeakerCone> cone;        // --speaker cone, as it stands when the recording begins
+  PictureLook look = PictureLook::sharp;  // --look crt: drawn here at the video's size
 };
 
 // Watches a machine from its construction: the pictures at every retrace and the speaker.
@@ -137,6 +143,10 @@ class Recorder : public MachineObserver {
   std::optional<AtomicFile> video_part_;
   std::optional<AtomicFile> sound_part_;
   std::array<uint32_t, 256> palette_{};
+  // --look crt: the frames drawn with the look at the video's size, and as Y'CbCr.
+  std::optional<CrtLook> look_;
+  std::vector<uint32_t> look_pixels_;
+  std::vector<uint8_t> look_planes_;
   uint64_t frames_written_ = 0;
   // PNG frames: the folder they are made in.
   std::string frames_folder_;

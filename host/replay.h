@@ -8,12 +8,14 @@
 #include <functional>
 
 #include "platform/machine.h"
+#include "platform/speaker_cone.h"
 #include "platform/speaker_synth.h"
 
 // Runs `machine` (the program loaded, nothing run yet, nothing watching) to the status check
 // that begins `pass`, and returns before it answers. Returns a synthesiser that has heard every
 // edge of the speaker so far: sound made from it goes on as in a whole run, without a click.
-SpeakerSynth replay_to_pass(Machine& machine, int32_t pass);
+// A `cone` hears every sample on the way, so that it too stands where a whole run's would.
+SpeakerSynth replay_to_pass(Machine& machine, int32_t pass, SpeakerCone* cone = nullptr);
 // The same, stopping on the way at the status check that begins pass `on_the_way` to call
 // `there`: for an observer that wants to see the last passes before `pass` (the inspector's
 // strip of the last whole frame).
