@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 
+#include "frontend_fixture.h"
+
 namespace {
 
 constexpr Rgb grey{170, 170, 170};
@@ -215,6 +217,31 @@ TEST(CrtLook, LightImageIsTheCpusLight) {
       }
     }
   }
+}
+
+// The page's look (web/crt_look.js) multiplies by the same light, byte for byte, worked out
+// from the same parameters in JavaScript.
+TEST(CrtLook, ThePagesLightIsTheWindows) {
+  if (!have_tool("node")) GTEST_SKIP() << "needs node";
+  const std::filesystem::path folder = scratch_folder("page-light");
+  for (const auto& [width, height] : {std::pair{1440, 1080}, {1280, 960}, {533, 400}}) {
+    const std::string file = (folder / "light").string();
+    // The page's script as the page runs it, a classic script.
+    const std::string script =
+        "const fs = require('fs'); const look = require('vm').runInThisContext(fs.readFileSync('" +
+        std::string(VGAINTRO_SOURCE_DIR) + "/web/crt_look.js', 'utf8') + ';vgaintroCrtLook'); " +
+        "fs.writeFileSync('" + file + "', look.lightImage(" + std::to_string(width) + ", " +
+        std::to_string(height) + "));";
+    ASSERT_EQ(shell("node -e \"" + script + "\""), 0);
+    const std::string page = read_text(file);
+    const std::vector<uint8_t> window = light_image(crt_light(width, height));
+    ASSERT_EQ(page.size(), window.size()) << width << "x" << height;
+    size_t differing = 0;
+    for (size_t i = 0; i < window.size(); ++i)
+      differing += static_cast<uint8_t>(page[i]) != window[i];
+    EXPECT_EQ(differing, 0u) << width << "x" << height;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
