@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/options.h"
 #include "host/headless.h"
 #include "host/recorder.h"
+#include "host/recording_progress.h"
 #include "host/replay.h"
 #include "host/seeker.h"
 #include "host/show_script.h"
@@ -125,6 +128,22 @@ int run_headless(Run& run) {
   return run.finish({});
 }
 
+// What a recording wrote and its size, on the terminal.
+void say_written(const RecordTarget& target, uint64_t frames, RecordingProgress& progress) {
+  std::error_code ignored;
+  if (target.kind != RecordKind::png_frames) {
+    progress.written(target.path, std::filesystem::file_size(target.path, ignored));
+    return;
+  }
+  uint64_t bytes = 0;
+  for (uint64_t n = 0; n < frames; ++n) {
+    bytes += std::filesystem::file_size(png_frame_path(target.path, n), ignored);
+  }
+  progress.written(std::to_string(frames) + " frames, " + png_frame_path(target.path, 0) + " to " +
+                       png_frame_path(target.path, frames - 1),
+                   bytes);
+}
+
 int run_recorder(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Recorder> recorder =
@@ -134,6 +153,10 @@ int run_recorder(const Options& options, Run& run) {
                                      options.fps, run.sound_from, run.cone_from, options.look},
                      error);
   if (!recorder) return fail(error);
+  // The passes the recording covers, a frame each.
+  const int32_t end_pass = options.key_at_pass.value_or(last_pass + 1);
+  RecordingProgress progress(*run.machine, options.record->path,
+                             static_cast<uint64_t>(std::max(1, end_pass - options.start_at_pass)));
   run.pass_output_on();
   run_flat_out(*run.machine);
   // The recording's own failure or interruption is said first; a run that failed otherwise
@@ -141,6 +164,8 @@ int run_recorder(const Options& options, Run& run) {
   const std::string run_error = run.error();
   if (run_error.empty() || StopSignals::last_signal() != 0) recorder->finish(error);
   if (error.empty()) error = run_error;
+  progress.clear();
+  if (error.empty()) say_written(*options.record, recorder->frames_written(), progress);
   return run.finish(error);
 }
 

@@ -101,6 +101,9 @@ class Recorder : public MachineObserver {
 
   void on_frame(const RetraceFrame& frame) override;
 
+  // Frames written so far (PNG frames: the files, numbered from 0).
+  uint64_t frames_written() const { return frames_written_; }
+
  private:
   Recorder(Machine& machine, const RecorderOptions& options);
   bool start_video(std::string& error);
