@@ -159,8 +159,9 @@ constexpr OptionRow option_rows[] = {
          }},
     {.name = "--lossless",
      .group = OptionGroup::front_ends,
-     .description = "a video of the machine's frames exactly: 720 x 400 lossless H.264 RGB "
-                    "with 20:27 dots (players show 4:3), for an archival master",
+     .description = "a video of the machine's frames exactly, for an archival master: 720 x 400 "
+                    "lossless VP9 in RGB with 20:27 dots (players show 4:3), which ffmpeg, "
+                    "players and browsers decode to the same colours",
      .apply =
          [](Options& o, const OptionRow&, const std::string&, std::string&) {
            o.lossless = true;

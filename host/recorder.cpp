@@ -342,11 +342,14 @@ std::vector<std::string> Recorder::encoder_arguments(const std::string& output) 
   arguments.insert(arguments.end(),
                    {"-framerate", rate(), "-i", "pipe:3", "-fps_mode", "passthrough"});
   if (options_.encoding == VideoEncoding::lossless) {
-    // The machine's dots as they are, 720 x 400 RGB: players enlarge by the 20:27 dot shape.
-    // CABAC halves the file and, with less to write, is faster than without.
+    // The machine's dots as they are, 720 x 400 RGB, as lossless VP9 (profile 1, in RGB): ffmpeg
+    // and the browsers decode it to the same colours. Lossless H.264 in RGB came out green and
+    // purple in Chromium, which takes its planes for YUV; FFV1 it does not decode at all.
+    // Players enlarge by the 20:27 dot shape. The palette goes to RGB first: from a palette the
+    // scaler would pass through YUV, and lose the exact colours.
     arguments.insert(arguments.end(),
-                     {"-vf", "setsar=20/27", "-c:v", "libx264rgb", "-preset", "ultrafast",
-                      "-x264-params", "cabac=1", "-qp", "0", "-pix_fmt", "rgb24"});
+                     {"-vf", "format=rgb24,setsar=20/27", "-pix_fmt", "gbrp", "-c:v", "libvpx-vp9",
+                      "-lossless", "1", "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1"});
   } else {
     int width = 0;
     int height = 0;

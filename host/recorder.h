@@ -7,7 +7,8 @@
 //   4:2:0, which every player decodes, or with --yuv444 High 4:4:4, where no colour is shared
 //   between dot rows. With --look crt the frames are drawn here with the monitor's look at the
 //   video's size (crt_look.h) and go to ffmpeg as Y'CbCr (video_yuv.h). --lossless keeps the 720 x
-//   400 dots exactly (lossless RGB H.264 with a 20:27 dot shape, shown at 4:3). In an MP4 every
+//   400 dots exactly (lossless VP9 in RGB with a 20:27 dot shape, shown at 4:3, which ffmpeg and
+//   the browsers decode alike). In an MP4 every
 //   frame's time is exact (a time base of 1/283220 s, 4041 ticks a frame); Matroska keeps times to
 //   the millisecond and the frame duration to the nanosecond. The sound is encoded (AAC) as the
 //   show runs by a second ffmpeg into a temporary file beside the target, and put with the video
@@ -72,7 +73,7 @@ uint64_t frames_at_rate(uint64_t frames, int fps);
 enum class VideoEncoding {
   standard,    // 4:3 enlarged, H.264 High 4:2:0: plays everywhere
   chroma_444,  // 4:3 enlarged, H.264 High 4:4:4: every dot keeps its own colour
-  lossless,    // 720 x 400 RGB lossless H.264 with 20:27 dots: the machine's frames exactly
+  lossless,    // 720 x 400 RGB lossless VP9 with 20:27 dots: the machine's frames exactly
 };
 
 struct RecorderOptions {

@@ -258,7 +258,7 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
   };
   const Case cases[] = {
       {"--yuv444", "full.mkv", "High 4:4:4 Predictive", "yuv444p", "1440", "1080", "1:1"},
-      {"--lossless", "master.mp4", "High 4:4:4 Predictive", "gbrp", "720", "400", "20:27"},
+      {"--lossless", "master.mp4", "Profile 1", "gbrp", "720", "400", "20:27"},
   };
   for (const Case& c : cases) {
     const std::string video = (folder / c.file).string();
