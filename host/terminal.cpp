@@ -466,6 +466,17 @@ std::unique_ptr<TerminalPlayer> TerminalPlayer::open(const LiveOptions& options,
     error = "the terminal player needs a terminal on standard output";
     return nullptr;
   }
+  // A terminal that only prints lines (TERM dumb, as in an editor's shell) or says nothing of
+  // itself: the player moves the cursor, sets colours and takes the alternate screen, which such
+  // a terminal would show as stray characters. Refused, as other full-screen programs do.
+  const std::string_view term = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
+  if (term.empty() || term == "dumb") {
+    error = std::string(
+                "the terminal player needs a terminal that moves the cursor and shows "
+                "colours, and TERM is ") +
+            (term.empty() ? "not set" : "dumb") + " (try --window, --headless or --record)";
+    return nullptr;
+  }
   // The sound first: a missing device is said on the normal screen, where it stays readable.
   auto player = std::unique_ptr<TerminalPlayer>(new TerminalPlayer(options, nullptr));
   player->session_ = TerminalSession::start(STDOUT_FILENO, STDIN_FILENO, error);
