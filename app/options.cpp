@@ -253,8 +253,8 @@ constexpr OptionRow option_rows[] = {
     {.name = "--wav",
      .value = "FILE.wav",
      .group = OptionGroup::outputs,
-     .description = "write the speaker's sound of the run, 48 kHz 16-bit mono, from power-on "
-                    "to the end",
+     .description = "write the speaker's sound of the run, 48 kHz 16-bit mono, from its start "
+                    "(power-on, or the pass of --start-at) to its end",
      .completion = ValueCompletion::file,
      .extensions = "wav",
      .apply =
