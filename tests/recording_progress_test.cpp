@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "frontend_fixture.h"
@@ -65,21 +64,16 @@ TEST(RecordingProgress, OnATerminalOnlyAndNeverOnStandardOutput) {
     EXPECT_EQ(read_text(out), farewell);
     const std::string shown = read_text(terminal);
     // The line drawn anew in place, from frame 0 to the end, then blanked for the farewell...
-    const std::regex update(
-        "\r"
-        "recording [^\r\n]*: frame ([0-9]+) of 163 \\(([0-9]+) %\\)");
-    int updates = 0;
-    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), update);
-         it != std::sregex_iterator(); ++it) {
-      ++updates;
-    }
-    EXPECT_GE(updates, 1) << shown;
-    EXPECT_NE(shown.find("frame 0 of 163 (0 %)"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\rrecording "), 0u) << shown;
+    EXPECT_NE(shown.find(": frame 0 of 163 (0 %)"), std::string::npos) << shown;
     // ...and at the end one line naming what was written, with its size.
-    const std::regex last("vgaintro: wrote ([^\r\n]*), [0-9.]+ (bytes|KB|MB|GB)\r?\n$");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(shown, found, last)) << shown;
-    EXPECT_EQ(found[1].str(), c.written);
+    const std::string wrote = "vgaintro: wrote " + c.written + ", ";
+    const size_t last = shown.rfind(wrote);
+    ASSERT_NE(last, std::string::npos) << shown;
+    const std::string size = shown.substr(last + wrote.size());
+    EXPECT_TRUE(size.ends_with(" KB\r\n") || size.ends_with(" MB\r\n")) << size;
+    EXPECT_NE(size.find_first_of("0123456789"), std::string::npos) << size;
+    EXPECT_EQ(size.find('\n'), size.size() - 1) << "the last line: " << size;
 
     // Neither a terminal: nothing on standard error, the farewell alone on standard output.
     ASSERT_EQ(shell(command + " > '" + out + "' 2> '" + err + "'"), 0);
