@@ -51,10 +51,10 @@ static_assert(frame_width % CrtLight::glow_cell_dots == 0 &&
               frame_height % CrtLight::glow_cell_lines == 0);
 constexpr int glow_passes_across = 2;
 constexpr int glow_passes_down = 4;
-// A blurred sum's scale: a cell's dots, times the blur's weights, times 256 for the strength.
-constexpr uint32_t glow_strength = CrtLight::glow_strength;
-constexpr uint32_t glow_scale =
-    uint64_t{CrtLight::glow_cell_dots} * CrtLight::glow_cell_lines * 16 * 256 * 256;
+// A blurred sum's scale: a cell's dots, times 4 for each pass of [1 2 1], times 256 for the
+// strength.
+constexpr uint64_t glow_scale = uint64_t{CrtLight::glow_cell_dots} * CrtLight::glow_cell_lines
+                                << (2 * (glow_passes_across + glow_passes_down) + 8);
 
 // Where a channel at `shift` lies among a pixel's four bytes in memory.
 int byte_of(int shift) {
