@@ -70,6 +70,7 @@ bool same_layout(const PixelLayout& a, const PixelLayout& b) {
 
 CrtLight crt_light(int width, int height) {
   CrtLight light;
+  if (width <= 0 || height <= 0) return light;  // nothing shown (a window made small)
   light.width = width;
   light.height = height;
 
@@ -293,6 +294,7 @@ __attribute__((target_clones("avx2", "default"))) void light_row(
 }  // namespace
 
 void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout) {
+  if (light_.width == 0 || light_.height == 0) return;  // not sized yet, or nothing shown
   const int width = light_.width;
   const size_t row_bytes = static_cast<size_t>(width) * 4;
   if (!bytes_made_ || !same_layout(bytes_for_, layout)) {

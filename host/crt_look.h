@@ -63,7 +63,8 @@ class CrtLook {
   int width() const { return light_.width; }
   int height() const { return light_.height; }
 
-  // Draws `frame` with the look at the shown size, `pitch` pixels a row.
+  // Draws `frame` with the look at the shown size, `pitch` pixels a row (nothing before the
+  // first resize, or at no size).
   void draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout = {});
 
  private:

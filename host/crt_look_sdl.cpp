@@ -91,6 +91,7 @@ bool CrtLookTextures::prepare(int width, int height, std::string& error) {
 
 bool CrtLookTextures::draw(SDL_Texture* sharp, const SDL_Rect* sharp_source, SDL_Texture* frame,
                            const SDL_Rect& area, std::string& error) {
+  if (area.w <= 0 || area.h <= 0) return true;  // nothing shown
   if (!prepare(area.w, area.h, error)) return false;
   SDL_Texture* const target = SDL_GetRenderTarget(renderer_);
   const TextureState keep_sharp(sharp);

@@ -196,6 +196,25 @@ TEST(CrtLook, TheSameFrameGivesTheSamePixelsWhateverCameBefore) {
   }
 }
 
+// Any size a window can take draws, opaque to the last pixel, and none at all draws nothing.
+TEST(CrtLook, AnySizeAWindowCanTake) {
+  std::mt19937 random(11);
+  auto frame = std::make_unique<Frame>();
+  for (Rgb& c : frame->palette) c = {255, 255, 255};
+  for (uint8_t& dot : frame->pixels) dot = static_cast<uint8_t>(random() % 16);
+  for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {533, 400}, {3, 2000}, {2000, 3}}) {
+    CrtLook look;
+    look.resize(width, height);
+    ASSERT_EQ(look.width(), width);
+    const std::vector<uint32_t> out = draw(look, *frame);
+    for (const uint32_t pixel : out) ASSERT_EQ(pixel >> 24, 0xFFu) << width << "x" << height;
+  }
+  CrtLook none;
+  none.resize(0, 0);
+  EXPECT_TRUE(draw(none, *frame).empty());
+  EXPECT_TRUE(light_image(crt_light(0, 0)).empty());
+}
+
 // The renderer's light image is the light the CPU multiplies by: a flat full-light frame drawn
 // on the CPU, where nothing saturates, is the sharp colour times twice the image (and the glow).
 TEST(CrtLook, LightImageIsTheCpusLight) {
