@@ -85,7 +85,8 @@ TEST(Options, MistakesAreOneClearLine) {
        "--memory-shot takes P:FILE.png with P from 0 to 7862, not '5:x.txt'"},
       {{"--wav", "x.mp3"}, "--wav takes FILE.wav, not 'x.mp3'"},
       {{"--record", "f%3d.png"},
-       "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. frames/%05d.png), not "
+       "--record FILE.png needs one %d or %0Nd in the file name for the frame number (e.g. "
+       "frames/%05d.png), not "
        "'f%3d.png'"},
       // An option with one value, given twice.
       {{"--wav", "a.wav", "--wav", "b.wav"}, "option --wav may be given only once"},

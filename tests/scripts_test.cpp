@@ -52,8 +52,9 @@ TEST(PlayScript, ShowsEachStepAndTheBuildsErrorsAndBuildsOnlyTheProgram) {
     EXPECT_NE(output.find(shown), std::string::npos) << shown << " not in:\n" << output;
   }
   // The program and what `cmake --install build/play` puts beside it.
-  EXPECT_NE(fake.calls().find("cmake --build --preset play --target vgaintro vgaintro_install_files"),
-            std::string::npos)
+  EXPECT_NE(
+      fake.calls().find("cmake --build --preset play --target vgaintro vgaintro_install_files"),
+      std::string::npos)
       << fake.calls();
 }
 
