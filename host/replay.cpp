@@ -64,8 +64,8 @@ SpeakerSynth replay_to_pass(Machine& machine, int32_t pass, int32_t on_the_way,
   return speaker.finish();
 }
 
-SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now) {
-  UnheardSpeaker speaker(machine);
+SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now, SpeakerCone* cone) {
+  UnheardSpeaker speaker(machine, cone);
   replay_unheard(machine, pass);
   while (machine.now() < now && machine.run_to_next_frame() == Machine::StepEnd::reached) {
   }

@@ -28,5 +28,7 @@ void replay_unheard(Machine& machine, int32_t pass);
 
 // Runs `machine` (loaded, nothing run yet) to the moment `now` of a live run that stands after
 // the status check that begins `pass`, at a frame's end (where a live front-end stops), the
-// speaker heard: the synthesiser returned goes on as the whole run's would from there.
-SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now);
+// speaker heard: the synthesiser returned goes on as the whole run's would from there, and so
+// does a `cone` that heard it.
+SpeakerSynth replay_heard_to(Machine& machine, int32_t pass, MachineTime now,
+                             SpeakerCone* cone = nullptr);

@@ -12,8 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "app/loader.h"
 #include "frontend_fixture.h"
+#include "host/replay.h"
 #include "platform/plain_math.h"
+#include "platform/speaker_feed.h"
 
 namespace {
 
@@ -81,6 +84,49 @@ TEST(SpeakerCone, ABlockGoesOnWhereTheLastEnded) {
   }
   EXPECT_EQ(blocks, whole);
   EXPECT_NE(whole, signal);
+}
+
+// A live front-end's resumption: the replay to a moment of a live run hears the speaker through
+// a cone too, and the sound through it goes on as the whole run's, sample for sample.
+TEST(SpeakerCone, AReplayHeardToAMomentGoesOnAsTheWholeRun) {
+  constexpr int32_t pass = 2000;
+  constexpr int frames = 35;  // half a second
+  // The whole run through the cone, from power-on to a frame's end half a second after the
+  // pass, and half a second more.
+  Machine whole;
+  load_intro(whole);
+  std::vector<int16_t> expected;
+  MachineTime now = 0;
+  size_t heard_by_now = 0;
+  {
+    SpeakerFeed feed(whole);
+    replay_unheard(whole, pass);
+    for (int frame = 0; frame < frames; ++frame) whole.run_to_next_frame();
+    feed.render_until(whole.pit_clock(), expected);
+    now = whole.now();
+    heard_by_now = expected.size();
+    for (int frame = 0; frame < frames; ++frame) whole.run_to_next_frame();
+    feed.render_until(whole.pit_clock(), expected);
+  }
+  SpeakerCone whole_cone;
+  whole_cone.filter(expected.data(), expected.size());
+  expected.erase(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(heard_by_now));
+
+  // The replay to that moment, then the next half second heard from it.
+  Machine replayed;
+  load_intro(replayed);
+  SpeakerCone cone;
+  const SpeakerSynth synth = replay_heard_to(replayed, pass, now, &cone);
+  ASSERT_EQ(replayed.now(), now);
+  std::vector<int16_t> after;
+  {
+    SpeakerFeed feed(replayed, synth);
+    for (int frame = 0; frame < frames; ++frame) replayed.run_to_next_frame();
+    feed.render_until(replayed.pit_clock(), after);
+  }
+  cone.filter(after.data(), after.size());
+  ASSERT_GT(after.size(), 20000u);
+  EXPECT_EQ(after, expected);
 }
 
 std::vector<int16_t> read_wav(const std::string& path) {
