@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,8 +18,7 @@
 #include "host/audio_out.h"
 #include "host/headless.h"
 #include "host/recorder.h"
-#include "live/replay.h"
-#include "live/seeker.h"
+#include "host/recording_progress.h"
 #include "host/show_script.h"
 #include "host/sound_file.h"
 #include "host/standard_output.h"
@@ -25,6 +26,8 @@
 #include "host/terminal.h"
 #include "host/trace_writer.h"
 #include "host/window.h"
+#include "live/replay.h"
+#include "live/seeker.h"
 #include "platform/machine.h"
 
 namespace {
@@ -72,6 +75,8 @@ struct Run : Seeker {
   // Where the sound's synthesiser stands when the run begins (at --start-at, having heard every
   // edge of the passes run unseen).
   SpeakerSynth sound_from;
+  // --speaker cone: the cone, standing where a whole run's would when the run begins.
+  std::optional<SpeakerCone> cone_from;
   std::unique_ptr<ShowScript> script;
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<SoundFile> sound;
@@ -90,12 +95,14 @@ struct Run : Seeker {
   // after the passes before it ran unseen and unheard.
   bool open(const Options& options, std::string& error) {
     load_intro(*machine);
+    if (options.speaker == SpeakerSound::cone) cone_from.emplace();
     if (options.start_at_pass > 0) {
       // A headless run without --wav has nobody to hear it: the quicker replay that tells no edge.
       if (options.front_end == FrontEnd::headless && !options.wav_path) {
         replay_unheard(*machine, options.start_at_pass);
       } else {
-        sound_from = replay_to_pass(*machine, options.start_at_pass);
+        sound_from =
+            replay_to_pass(*machine, options.start_at_pass, cone_from ? &*cone_from : nullptr);
       }
     }
     key_at_pass = options.key_at_pass;
@@ -109,7 +116,7 @@ struct Run : Seeker {
       if (!trace) return false;
     }
     if (options.wav_path) {
-      sound = SoundFile::open(*machine, *options.wav_path, error, sound_from);
+      sound = SoundFile::open(*machine, *options.wav_path, error, sound_from, cone_from);
       if (!sound) return false;
     }
     if (trace) {
@@ -184,16 +191,36 @@ int run_headless(Run& run) {
   return run.finish({});
 }
 
+// What a recording wrote and its size, on the terminal.
+void say_written(const RecordTarget& target, uint64_t frames, RecordingProgress& progress) {
+  std::error_code ignored;
+  if (target.kind != RecordKind::png_frames) {
+    progress.written(target.path, std::filesystem::file_size(target.path, ignored));
+    return;
+  }
+  uint64_t bytes = 0;
+  for (uint64_t n = 0; n < frames; ++n) {
+    bytes += std::filesystem::file_size(png_frame_path(target.path, n), ignored);
+  }
+  progress.written(std::to_string(frames) + " frames, " + png_frame_path(target.path, 0) + " to " +
+                       png_frame_path(target.path, frames - 1),
+                   bytes);
+}
+
 int run_recorder(const Options& options, Run& run) {
   std::string error;
   const std::unique_ptr<Recorder> recorder =
       Recorder::open(*run.machine,
                      RecorderOptions{*options.record, options.scale,
                                      options.lossless ? VideoEncoding::lossless : options.encoding,
-                                     options.fps, run.sound_from},
+                                     options.fps, run.sound_from, run.cone_from, options.look},
                      error);
   if (!recorder) return fail(error);
   run.output_paths.insert(run.output_paths.begin(), options.record->path);
+  // The passes the recording covers, a frame each.
+  const int32_t end_pass = options.key_at_pass.value_or(show_facts().last_pass + 1);
+  RecordingProgress progress(*run.machine, options.record->path,
+                             static_cast<uint64_t>(std::max(1, end_pass - options.start_at_pass)));
   run.pass_output_on();
   run_flat_out(*run.machine);
   // The recording's own failure or interruption is said first; a run that failed otherwise
@@ -201,11 +228,18 @@ int run_recorder(const Options& options, Run& run) {
   const std::string run_error = run.error();
   if (run_error.empty() || StopSignals::last_signal() != 0) recorder->finish(run.outputs, error);
   if (error.empty()) error = run_error;
-  return run.finish(error);
+  progress.clear();
+  // Said once the run's outputs have taken their names.
+  const bool recorded = error.empty();
+  const int exit_code = run.finish(error);
+  if (recorded && exit_code == 0)
+    say_written(*options.record, recorder->frames_written(), progress);
+  return exit_code;
 }
 
 LiveOptions live_options(const Options& options) {
-  return LiveOptions{options.mute, options.scale, options.fullscreen, show_facts()};
+  return LiveOptions{options.mute, options.scale, options.fullscreen,
+                     show_facts(), options.look,  options.speaker};
 }
 
 int run_terminal(const Options& options, Run& run) {
@@ -215,7 +249,7 @@ int run_terminal(const Options& options, Run& run) {
       TerminalPlayer::open(live_options(options), AudioDevice::open_for_show(options.mute), error);
   if (!player) return fail(error);
   run.hold_output();
-  player->play(*run.machine, run.sound_from, &run);
+  player->play(*run.machine, run.sound_from, &run, run.cone_from);
   player.reset();
   run.write_held_output();
   return run.finish({});
@@ -228,7 +262,7 @@ int run_window_or_terminal(const Options& options, Run& run) {
   const std::unique_ptr<Window> window = Window::open(live_options(options), error);
   if (window) {
     run.pass_output_on();
-    window->play(*run.machine, run.sound_from, &run);
+    window->play(*run.machine, run.sound_from, &run, run.cone_from);
     return run.finish({});
   }
   if (options.front_end == FrontEnd::window) return fail(error);

@@ -60,6 +60,20 @@ bool path_value(const OptionRow& row, const std::string& value, std::string& err
   return true;
 }
 
+// Which of the row's words `value` is; nullopt, with "--look takes sharp or crt, not 'x'".
+std::optional<size_t> choose_word(const OptionRow& row, const std::string& value,
+                                  std::string& error) {
+  const std::vector<std::string> words = choice_words(row);
+  const auto found = std::find(words.begin(), words.end(), value);
+  if (found != words.end()) return static_cast<size_t>(found - words.begin());
+  error = std::string(row.name) + " takes ";
+  for (size_t i = 0; i < words.size(); ++i) {
+    error += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  }
+  error += ", not '" + value + "'";
+  return std::nullopt;
+}
+
 // "P:FILE.png" of --shot and --memory-shot.
 bool add_shot(Options& o, const OptionRow& row, const std::string& value, ShotKind kind,
               std::string& error) {
@@ -148,8 +162,9 @@ const OptionRow option_rows[] = {
          }},
     {.name = "--lossless",
      .group = OptionGroup::front_ends,
-     .description = "a video of the machine's frames exactly: 720 x 400 lossless H.264 RGB "
-                    "with 20:27 dots (players show 4:3), for an archival master",
+     .description = "a video of the machine's frames exactly, for an archival master: 720 x 400 "
+                    "lossless VP9 in RGB with 20:27 dots (players show 4:3), which ffmpeg, "
+                    "players and browsers decode to the same colours",
      .apply =
          [](Options& o, const OptionRow&, const std::string&, std::string&) {
            o.lossless = true;
@@ -178,6 +193,35 @@ const OptionRow option_rows[] = {
          [](Options& o, const OptionRow&, const std::string&, std::string&) {
            o.fullscreen = true;
            return true;
+         }},
+    {.name = "--look",
+     .value = "sharp|crt",
+     .group = OptionGroup::front_ends,
+     .description = "the picture in the window and in a video: `sharp` (without it) the "
+                    "machine's dots, enlarged without a blur; `crt` as a VGA colour monitor "
+                    "showed them, with scan lines, an aperture grille, a soft glow and rounded "
+                    "corners (not with --shot, --lossless or PNG frames, which are the machine's "
+                    "pictures dot for dot)",
+     .completion = ValueCompletion::choice,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           const std::optional<size_t> word = choose_word(row, value, error);
+           o.look = word == 1 ? PictureLook::crt : PictureLook::sharp;
+           return word.has_value();
+         }},
+    {.name = "--speaker",
+     .value = "flat|cone",
+     .group = OptionGroup::front_ends,
+     .description = "the sound in the window, the terminal, --wav and recordings: `flat` "
+                    "(without it) the speaker's exact signal; `cone` as a PC's small speaker "
+                    "sounded in its case, its low cut-off and resonance, the case's colouring "
+                    "and the high roll-off",
+     .completion = ValueCompletion::choice,
+     .apply =
+         [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
+           const std::optional<size_t> word = choose_word(row, value, error);
+           o.speaker = word == 1 ? SpeakerSound::cone : SpeakerSound::flat;
+           return word.has_value();
          }},
     // --- outputs ---
     {.name = "--shot",
@@ -212,8 +256,8 @@ const OptionRow option_rows[] = {
     {.name = "--wav",
      .value = "FILE.wav",
      .group = OptionGroup::outputs,
-     .description = "write the speaker's sound of the run, 48 kHz 16-bit mono, from power-on "
-                    "to the end",
+     .description = "write the speaker's sound of the run, 48 kHz 16-bit mono, from its start "
+                    "(power-on, or the pass of --start-at) to its end",
      .completion = ValueCompletion::file,
      .extensions = "wav",
      .apply =
@@ -331,6 +375,62 @@ const OptionRow& row_named(const char* name) {
   return *find_option(name);
 }
 
+// --look crt: for the window and videos; the terminal, the headless run, PNG frames and --shot
+// have no use for it, or are the machine's pictures.
+bool check_look(const Options& options, std::string& error) {
+  const char* why = nullptr;
+  for (const ShotRequest& shot : options.shots) {
+    if (shot.kind == ShotKind::picture) {
+      why = "--shot saves the machine's own picture, dot for dot: it takes no --look crt";
+    }
+  }
+  switch (options.front_end) {
+    case FrontEnd::automatic:
+    case FrontEnd::window:
+      break;
+    case FrontEnd::terminal:
+      why = "--look crt is for the window and videos: the terminal player shows cells, not dots";
+      break;
+    case FrontEnd::headless:
+      why = "--look crt is for the window and videos: the headless run shows nothing";
+      break;
+    case FrontEnd::record:
+      if (options.record->kind == RecordKind::png_frames) {
+        why =
+            "--look crt is for the window and videos: PNG frames are the machine's pictures, "
+            "dot for dot";
+      } else if (options.record->kind == RecordKind::wav) {
+        why = "--look crt is for the window and videos: a WAV has no picture";
+      }
+      break;
+  }
+  if (why != nullptr) error = why;
+  return why == nullptr;
+}
+
+// --speaker cone: for a run that makes sound somewhere.
+bool check_speaker(const Options& options, std::string& error) {
+  if (options.wav_path) return true;
+  const char* why = nullptr;
+  switch (options.front_end) {
+    case FrontEnd::automatic:
+    case FrontEnd::window:
+    case FrontEnd::terminal:
+      if (options.mute) why = "--speaker cone shapes the sound, and --mute plays none (add --wav)";
+      break;
+    case FrontEnd::headless:
+      why = "--speaker cone shapes the sound, and the headless run makes none (add --wav)";
+      break;
+    case FrontEnd::record:
+      if (options.record->kind == RecordKind::png_frames) {
+        why = "--speaker cone shapes the sound, and PNG frames have none (add --wav)";
+      }
+      break;
+  }
+  if (why != nullptr) error = why;
+  return why == nullptr;
+}
+
 // Options that the chosen front-end has no use for are mistakes, not silently dropped.
 bool check_uses(const Options& options, const std::vector<const OptionRow*>& given,
                 std::string& error) {
@@ -377,12 +477,15 @@ bool check_uses(const Options& options, const std::vector<const OptionRow*>& giv
             " is for video recordings only (--record FILE.mp4 or FILE.mkv)";
     return false;
   }
-  if (options.lossless && (options.encoding != VideoEncoding::standard || options.scale != 0)) {
+  if (options.lossless && (options.encoding != VideoEncoding::standard || options.scale != 0 ||
+                           options.look != PictureLook::sharp)) {
     error =
-        "--lossless is the machine's 720 x 400 dots as they are: it takes no --scale or "
-        "--yuv444";
+        "--lossless is the machine's 720 x 400 dots as they are: it takes no --scale, --yuv444 "
+        "or --look crt";
     return false;
   }
+  if (options.look == PictureLook::crt && !check_look(options, error)) return false;
+  if (options.speaker == SpeakerSound::cone && !check_speaker(options, error)) return false;
   if (options.fps != 0 && !(options.record && options.record->kind != RecordKind::wav)) {
     error = "--fps is for video and PNG recordings only";
     return false;
@@ -538,6 +641,17 @@ const char* group_title(OptionGroup group) {
       return "Other";
   }
   return "";
+}
+
+std::vector<std::string> choice_words(const OptionRow& row) {
+  std::vector<std::string> words;
+  const std::string_view value = row.value;
+  for (size_t start = 0; start <= value.size();) {
+    const size_t bar = std::min(value.find('|', start), value.size());
+    words.emplace_back(value.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return words;
 }
 
 std::span<const OptionRow> option_table() {

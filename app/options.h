@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/crt_look.h"
 #include "host/recorder.h"
 #include "host/show_script.h"
+#include "platform/speaker_cone.h"
 
 // Which host shows the show: automatic is the window where a display is available, else the
 // terminal player.
@@ -34,8 +36,10 @@ struct Options {
   bool lossless = false;
   int fps = 0;  // 0: the machine's own rate
   bool fullscreen = false;
-  std::optional<std::string> trace_path;  // --trace: every port access of the run
-  std::optional<std::string> wav_path;    // --wav: the speaker's sound of the run
+  PictureLook look = PictureLook::sharp;      // --look
+  SpeakerSound speaker = SpeakerSound::flat;  // --speaker
+  std::optional<std::string> trace_path;      // --trace: every port access of the run
+  std::optional<std::string> wav_path;        // --wav: the speaker's sound of the run
   bool help = false;
   bool version = false;
 };
@@ -56,6 +60,7 @@ enum class ValueCompletion {
   number,         // each whole number from `lowest` to `highest`
   pass,           // a pass from `lowest` to `highest`, too many to list: a hint names them
   pass_and_file,  // a pass as for pass, then ':' and a file name as for file
+  choice,         // one of the words of `value`, which are parted by '|'
 };
 
 struct OptionRow {
@@ -83,6 +88,9 @@ struct KeyRow {
   const char* description;
 };
 std::span<const KeyRow> key_table();
+
+// The words a choice's value may be ("sharp|crt": sharp, crt).
+std::vector<std::string> choice_words(const OptionRow& row);
 
 // Parses argv; on a mistake returns nullopt with one line in `error`.
 std::optional<Options> parse_options(const std::vector<std::string>& arguments, std::string& error);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "host/png_writer.h"
+#include "host/video_yuv.h"
 #include "platform/composer.h"
 
 extern char** environ;
@@ -273,6 +274,14 @@ std::unique_ptr<Recorder> Recorder::open(Machine& machine, const RecorderOptions
   std::unique_ptr<Recorder> recorder(new Recorder(machine, options));
   switch (options.target.kind) {
     case RecordKind::video:
+      if (options.look == PictureLook::crt) {
+        int width = 0;
+        int height = 0;
+        record_video_size(options.scale, width, height);
+        recorder->look_.emplace();
+        recorder->look_->resize(width, height);
+        recorder->look_pixels_.resize(static_cast<size_t>(width) * height);
+      }
       if (!recorder->start_video(error)) return nullptr;
       break;
     case RecordKind::wav: {
@@ -347,37 +356,55 @@ bool Recorder::start_encoder(const std::string& ffmpeg, const std::vector<std::s
 }
 
 std::vector<std::string> Recorder::encoder_arguments(const std::string& output) const {
-  const std::string size = std::to_string(frame_width) + "x" + std::to_string(frame_height);
-  std::vector<std::string> arguments = {
-      "-hide_banner",  "-loglevel", "error",       "-nostdin", "-y",         "-f",   "rawvideo",
-      "-pixel_format", "pal8",      "-video_size", size,       "-framerate", rate(), "-i",
-      "pipe:3",        "-fps_mode", "passthrough"};
-  if (options_.encoding == VideoEncoding::lossless) {
-    // The machine's dots as they are, 720 x 400 RGB: players enlarge by the 20:27 dot shape.
-    // CABAC halves the file and, with less to write, is faster than without.
+  // The frames as they come on the pipe: the machine's 720 x 400 colour indices with their
+  // palette, or with the look, the video's own Y'CbCr at its size.
+  const bool full_chroma = options_.encoding == VideoEncoding::chroma_444;
+  std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error",   "-nostdin",
+                                        "-y",           "-f",        "rawvideo"};
+  if (look_) {
     arguments.insert(arguments.end(),
-                     {"-vf", "setsar=20/27", "-c:v", "libx264rgb", "-preset", "ultrafast",
-                      "-x264-params", "cabac=1", "-qp", "0", "-pix_fmt", "rgb24"});
+                     {"-pixel_format", full_chroma ? "yuv444p" : "yuv420p", "-video_size",
+                      std::to_string(look_->width()) + "x" + std::to_string(look_->height()),
+                      "-color_range", "tv", "-colorspace", "bt709"});
+  } else {
+    arguments.insert(arguments.end(),
+                     {"-pixel_format", "pal8", "-video_size",
+                      std::to_string(frame_width) + "x" + std::to_string(frame_height)});
+  }
+  arguments.insert(arguments.end(),
+                   {"-framerate", rate(), "-i", "pipe:3", "-fps_mode", "passthrough"});
+  if (options_.encoding == VideoEncoding::lossless) {
+    // The machine's dots as they are, 720 x 400 RGB, as lossless VP9 (profile 1, in RGB): ffmpeg
+    // and the browsers decode it to the same colours. Lossless H.264 in RGB came out green and
+    // purple in Chromium, which takes its planes for YUV; FFV1 it does not decode at all.
+    // Players enlarge by the 20:27 dot shape. The palette goes to RGB first: from a palette the
+    // scaler would pass through YUV, and lose the exact colours.
+    arguments.insert(arguments.end(),
+                     {"-vf", "format=rgb24,setsar=20/27", "-pix_fmt", "gbrp", "-c:v", "libvpx-vp9",
+                      "-lossless", "1", "-deadline", "realtime", "-cpu-used", "6", "-row-mt", "1"});
   } else {
     int width = 0;
     int height = 0;
     record_video_size(options_.scale, width, height);
-    const bool full_chroma = options_.encoding == VideoEncoding::chroma_444;
     // Nearest neighbour to 4:3, BT.709; 4:2:0 (High profile) plays everywhere, 4:4:4 keeps
     // every dot's own colour. The palette's colours go to RGB first: from a palette, the scaler
     // makes its YUV with the BT.601 matrix whatever it is told, and a player reading BT.709
     // shows the dark red as (185, 16, 0).
-    arguments.insert(arguments.end(),
-                     {"-vf",
-                      "format=rgb24,scale=" + std::to_string(width) + ":" + std::to_string(height) +
-                          ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,format=" +
-                          (full_chroma ? "yuv444p" : "yuv420p"),
-                      "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "14",
-                      // ultrafast's speed with the High profile's 8x8 transform and CABAC: a
-                      // quarter smaller and no slower, since less is written.
-                      "-x264-params", "8x8dct=1:cabac=1", "-profile:v",
-                      full_chroma ? "high444" : "high", "-colorspace", "bt709", "-color_primaries",
-                      "bt709", "-color_trc", "bt709", "-color_range", "tv"});
+    // With the look the frames come as the video stores them already.
+    arguments.insert(
+        arguments.end(),
+        {"-vf",
+         look_ ? "setsar=1"
+               : "format=rgb24,scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                     ":flags=neighbor:out_color_matrix=bt709:out_range=tv,setsar=1,"
+                     "format=" +
+                     (full_chroma ? "yuv444p" : "yuv420p"),
+         "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "14",
+         // ultrafast's speed with the High profile's 8x8 transform and CABAC: a
+         // quarter smaller and no slower, since less is written.
+         "-x264-params", "8x8dct=1:cabac=1", "-profile:v", full_chroma ? "high444" : "high",
+         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range",
+         "tv"});
     if (full_chroma) {
       // x264 keeps a few whole frames for each of its threads (by default one and a half a
       // core): at 4:4:4 on many cores that is a gigabyte. Eight hold it near 270 MB, no slower.
@@ -441,6 +468,9 @@ void Recorder::discard() {
 void Recorder::take_sound(uint64_t pit_clock) {
   samples_.clear();
   feed_->render_until(pit_clock, samples_);
+  // Every sample goes through the cone, the ones left out too, so that it stands where the
+  // sound does.
+  if (options_.cone) options_.cone->filter(samples_.data(), samples_.size());
   size_t skip = 0;
   if (samples_to_skip_ > 0) {
     skip = static_cast<size_t>(std::min<uint64_t>(samples_to_skip_, samples_.size()));
@@ -456,8 +486,18 @@ void Recorder::take_sound(uint64_t pit_clock) {
 }
 
 // A frame for ffmpeg's pal8: the 720 x 400 colour indices, then the 256-entry palette as
-// 0xAARRGGBB words (the 16 colours of the frame, the rest black).
+// 0xAARRGGBB words (the 16 colours of the frame, the rest black). With the look: the frame drawn
+// with it, as the video's Y'CbCr planes.
 void Recorder::write_video_frame(const Frame& frame) {
+  if (look_) {
+    look_->draw(frame, look_pixels_.data(), look_->width());
+    rgb_to_bt709(
+        look_pixels_.data(), look_->width(), look_->height(),
+        options_.encoding == VideoEncoding::chroma_444 ? ChromaLayout::full : ChromaLayout::half,
+        look_planes_);
+    write_to(frame_pipe_, look_planes_.data(), look_planes_.size());
+    return;
+  }
   const std::array<uint32_t, 16> colours = packed_palette(frame, PixelLayout{});
   std::copy(colours.begin(), colours.end(), palette_.begin());
   write_to(frame_pipe_, frame.pixels.data(), frame.pixels.size());

@@ -5,11 +5,13 @@
 //   palette indices with the frame's 16 colours (a third of RGB), and are enlarged there with
 //   nearest neighbour to 4:3 (720N x 540N, N = --scale, 2 unless given: 1440 x 1080): High
 //   4:2:0, which every player decodes, or with --yuv444 High 4:4:4, where no colour is shared
-//   between dot rows. --lossless keeps the 720 x 400 dots exactly (lossless RGB H.264 with a
-//   20:27 dot shape, shown at 4:3). In an MP4 every frame's time is exact (a time base of
-//   1/283220 s, 4041 ticks a frame); Matroska keeps times to the millisecond and the frame
-//   duration to the nanosecond. The sound is encoded (AAC) as the show runs by a second
-//   ffmpeg into a temporary file beside the target, and put with the video once it is over.
+//   between dot rows. With --look crt the frames are drawn here with the monitor's look at the
+//   video's size (crt_look.h) and go to ffmpeg as Y'CbCr (video_yuv.h). --lossless keeps the 720 x
+//   400 dots exactly (lossless VP9 in RGB with a 20:27 dot shape, shown at 4:3, which ffmpeg and
+//   the browsers decode alike). In an MP4 every frame's time is exact (a time base of 1/283220 s,
+//   4041 ticks a frame); Matroska keeps times to the millisecond and the frame duration to the
+//   nanosecond. The sound is encoded (AAC) as the show runs by a second ffmpeg into a temporary
+//   file beside the target, and put with the video once it is over.
 // - FILE%05d.png (%d, or %0Nd for N digits with leading zeros, in the file's name; %% for a %
 //   anywhere in the path): every frame as its own 720 x 400 PNG, numbered from 0, each under a
 //   temporary name until the recording is complete.
@@ -35,9 +37,11 @@
 #include <vector>
 
 #include "files/output_file.h"
+#include "host/crt_look.h"
 #include "host/stop_signals.h"
 #include "host/wav_writer.h"
 #include "platform/machine.h"
+#include "platform/speaker_cone.h"
 #include "platform/speaker_feed.h"
 
 enum class RecordKind { video, png_frames, wav };
@@ -70,7 +74,7 @@ uint64_t frames_at_rate(uint64_t frames, int fps);
 enum class VideoEncoding {
   standard,    // 4:3 enlarged, H.264 High 4:2:0: plays everywhere
   chroma_444,  // 4:3 enlarged, H.264 High 4:4:4: every dot keeps its own colour
-  lossless,    // 720 x 400 RGB lossless H.264 with 20:27 dots: the machine's frames exactly
+  lossless,    // 720 x 400 RGB lossless VP9 with 20:27 dots: the machine's frames exactly
 };
 
 struct RecorderOptions {
@@ -79,6 +83,8 @@ struct RecorderOptions {
   VideoEncoding encoding = VideoEncoding::standard;
   int fps = 0;              // 0: the machine's own rate
   SpeakerSynth sound_from;  // where the sound's synthesiser stands when the recording begins
+  std::optional<SpeakerCone> cone;        // --speaker cone, as it stands when the recording begins
+  PictureLook look = PictureLook::sharp;  // --look crt: drawn here at the video's size
 };
 
 // Watches a machine from its construction: the pictures at every retrace and the speaker.
@@ -97,6 +103,9 @@ class Recorder : public MachineObserver {
   bool finish(OutputSet& outputs, std::string& error);
 
   void on_frame(const RetraceFrame& frame) override;
+
+  // Frames written so far (PNG frames: the files, numbered from 0).
+  uint64_t frames_written() const { return frames_written_; }
 
  private:
   Recorder(Machine& machine, const RecorderOptions& options);
@@ -135,6 +144,10 @@ class Recorder : public MachineObserver {
   std::optional<AtomicFile> video_part_;
   std::optional<AtomicFile> sound_part_;
   std::array<uint32_t, 256> palette_{};
+  // --look crt: the frames drawn with the look at the video's size, and as Y'CbCr.
+  std::optional<CrtLook> look_;
+  std::vector<uint32_t> look_pixels_;
+  std::vector<uint8_t> look_planes_;
   uint64_t frames_written_ = 0;
   // PNG frames, complete under their temporary names: they take their own all together.
   OutputSet frame_files_;

@@ -46,7 +46,7 @@ void SharpScaler::resize(int width, int height, int max_prescale) {
   made_ = false;
 }
 
-void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout) {
+const uint32_t* SharpScaler::widen(const Frame& frame, const PixelLayout& layout) {
   const std::array<uint32_t, 16> colours = packed_palette(frame, layout);
   const bool same_palette = made_ && made_from_.palette == frame.palette && made_in_ == layout;
   for (int y = 0; y < frame_height; ++y) {
@@ -65,7 +65,11 @@ void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const Pixe
   made_from_ = frame;
   made_in_ = layout;
   made_ = true;
+  return wide_rows_.data();
+}
 
+void SharpScaler::scale(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout) {
+  widen(frame, layout);
   for (int y = 0; y < height_; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
     const uint32_t* above = &wide_rows_[static_cast<size_t>(t.first) * width_];

@@ -55,6 +55,12 @@ class SharpScaler {
   // Draws `frame` at the shown size, `pitch` pixels a row.
   void scale(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout = {});
 
+  // The first of the two steps alone: the frame's dot rows enlarged across to the shown width,
+  // frame_height rows of width() pixels each; and where each shown row samples them. For a
+  // look drawn over the sharp picture (crt_look.h).
+  const uint32_t* widen(const Frame& frame, const PixelLayout& layout);
+  const std::vector<SharpTap>& row_taps() const { return rows_; }
+
  private:
   using Tap = SharpTap;
 

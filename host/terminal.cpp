@@ -13,8 +13,8 @@
 #include "files/give_way.h"
 #include "host/cp437_text.h"
 #include "host/key_map.h"
-#include "live/replay.h"
 #include "host/standard_output.h"
+#include "live/replay.h"
 #include "platform/composer.h"
 
 namespace {
@@ -449,6 +449,17 @@ std::unique_ptr<TerminalPlayer> TerminalPlayer::open(const LiveOptions& options,
     error = "the terminal player needs a terminal on standard output";
     return nullptr;
   }
+  // A terminal that only prints lines (TERM dumb, as in an editor's shell) or says nothing of
+  // itself: the player moves the cursor, sets colours and takes the alternate screen, which such
+  // a terminal would show as stray characters. Refused, as other full-screen programs do.
+  const std::string_view term = std::getenv("TERM") != nullptr ? std::getenv("TERM") : "";
+  if (term.empty() || term == "dumb") {
+    error = std::string(
+                "the terminal player needs a terminal that moves the cursor and shows "
+                "colours, and TERM is ") +
+            (term.empty() ? "not set" : "dumb") + " (try --window, --headless or --record)";
+    return nullptr;
+  }
   auto player = std::unique_ptr<TerminalPlayer>(new TerminalPlayer(options, std::move(sound)));
   // The terminal through a descriptor of our own, whose writes give way to a stop.
   player->output_ = own_descriptor_for(STDOUT_FILENO);
@@ -486,10 +497,12 @@ TerminalPlayer::~TerminalPlayer() {
   if (output_ >= 0) close(output_);
 }
 
-void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
+void TerminalPlayer::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker,
+                          const std::optional<SpeakerCone>& cone_from) {
   {
-    LiveShow show(machine, sound_from, seeker, sound_.get(),
-                  {.show = options_.show, .cells = true});
+    LiveShowOptions show_options = options_.show_options(cone_from);
+    show_options.cells = true;
+    LiveShow show(machine, sound_from, seeker, sound_.get(), std::move(show_options));
     play_live(*this, show);
   }
   if (session_) session_->restore();

@@ -153,7 +153,7 @@ class TerminalPlayer : public LiveFrontEnd {
   // back and writes the program's text to standard output. The sound's synthesiser goes on from
   // `sound_from`.
   void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
-            Seeker* seeker = nullptr);
+            Seeker* seeker = nullptr, const std::optional<SpeakerCone>& cone_from = std::nullopt);
 
   void draw(LiveShow& show, bool late) override;
   void take_input(LiveShow& show) override;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/crt_look_sdl.h"
 #include "host/display_watch.h"
 #include "host/key_map.h"
 #include "host/overlay.h"
@@ -172,8 +173,8 @@ PictureAndPanel picture_and_panel_rects(int output_width, int output_height, int
 }
 
 int inspector_added_width(int width, int height, int room_width) {
-  const int panel = std::max(1, picture_rect(width, height).height * inspector_panel_width /
-                                    inspector_panel_height);
+  const int panel = std::max(
+      1, picture_rect(width, height).height * inspector_panel_width / inspector_panel_height);
   return std::clamp(room_width - window_frame_allowance - width, 0, panel);
 }
 
@@ -244,8 +245,9 @@ std::vector<VideoDriverError> try_each_video_driver() {
 // --- the presenter ---
 
 std::unique_ptr<WindowPresenter> WindowPresenter::open(int width, int height, bool fullscreen,
-                                                       std::string& error) {
+                                                       PictureLook look, std::string& error) {
   std::unique_ptr<WindowPresenter> p(new WindowPresenter());
+  p->look_ = look;
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   p->window_ = SDL_CreateWindow("vgaintro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -483,12 +485,20 @@ void WindowPresenter::present_from_cpu(const Frame& frame, Capture* capture,
   const PictureRect& r = rects.picture;
   if (!presented_valid_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (r.width > 0 && r.height > 0 && surface->format->BytesPerPixel == 4) {
-    scaler_.resize(r.width, r.height, max_prescale);
     const int pitch = surface->pitch / 4;
     uint32_t* pixels =
         static_cast<uint32_t*>(surface->pixels) + static_cast<ptrdiff_t>(r.y) * pitch + r.x;
     const SDL_PixelFormat& f = *surface->format;
-    scaler_.scale(frame, pixels, pitch, {f.Rshift, f.Gshift, f.Bshift, f.Amask});
+    const PixelLayout layout{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+    if (look_ == PictureLook::crt) {
+      if (crt_look_.width() != r.width || crt_look_.height() != r.height) {
+        crt_look_.resize(r.width, r.height);
+      }
+      crt_look_.draw(frame, pixels, pitch, layout);
+    } else {
+      scaler_.resize(r.width, r.height, max_prescale);
+      scaler_.scale(frame, pixels, pitch, layout);
+    }
     if (inspection != nullptr) draw_inspection_on_cpu(*inspection, rects, *surface);
   }
   picture_shown_ = r;
@@ -543,7 +553,21 @@ void WindowPresenter::draw_inspection_on_cpu(const Inspection& inspection,
 void WindowPresenter::draw_on_gpu(const Frame& frame, const SDL_Rect& target) {
   frame_to_pixels(frame, argb_.data(), PixelLayout{});
   SDL_UpdateTexture(frame_texture_, nullptr, argb_.data(), frame_width * 4);
-  copy_sharp(frame_texture_, ensure_prescaled(target.w, target.h) ? prescaled_ : nullptr, target);
+  SDL_Texture* prescaled = ensure_prescaled(target.w, target.h) ? prescaled_ : nullptr;
+  if (look_ == PictureLook::crt && prescaled != nullptr) {
+    // The sharp picture's first pass, then the look over it into the target; where the renderer
+    // cannot, the picture is shown sharp.
+    SDL_SetRenderTarget(renderer_, prescaled);
+    SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (!crt_textures_) crt_textures_ = std::make_unique<CrtLookTextures>(renderer_);
+    std::string error;
+    if (crt_textures_->draw(prescaled, nullptr, frame_texture_, target, error)) return;
+    std::fprintf(stderr, "vgaintro: the monitor's look cannot be drawn here (%s): sharp instead\n",
+                 error.c_str());
+    look_ = PictureLook::sharp;
+  }
+  copy_sharp(frame_texture_, prescaled, target);
 }
 
 void WindowPresenter::copy_sharp(SDL_Texture* source, SDL_Texture* prescaled,
@@ -651,7 +675,7 @@ std::unique_ptr<Window> Window::open(const LiveOptions& options, std::string& er
                  usable.h, width, height);
   }
   std::unique_ptr<WindowPresenter> presenter =
-      WindowPresenter::open(width, height, options.fullscreen, error);
+      WindowPresenter::open(width, height, options.fullscreen, options.look, error);
   if (!presenter) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
@@ -673,9 +697,11 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker) {
-  LiveShow show(machine, sound_from, seeker, sound_.get(),
-                {.show = options_.show, .pictures = true});
+void Window::play(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker,
+                  const std::optional<SpeakerCone>& cone_from) {
+  LiveShowOptions show_options = options_.show_options(cone_from);
+  show_options.pictures = true;
+  LiveShow show(machine, sound_from, seeker, sound_.get(), std::move(show_options));
   if (inspector_added_width_ > 0) show.set_inspecting(true);
   play_live(*this, show);
   // The last picture stays, with the panel it had.
@@ -788,7 +814,8 @@ void Window::toggle_inspector(LiveShow& show) {
       const int right = usable.x + usable.w - window_frame_allowance / 2;
       SDL_SetWindowSize(window, width + inspector_added_width_, height);
       if (x + width + inspector_added_width_ > right) {
-        SDL_SetWindowPosition(window, std::max(usable.x, right - width - inspector_added_width_), y);
+        SDL_SetWindowPosition(window, std::max(usable.x, right - width - inspector_added_width_),
+                              y);
       }
     }
   }

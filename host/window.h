@@ -18,18 +18,20 @@
 #include <vector>
 
 #include "host/audio_out.h"
+#include "host/crt_look.h"
 #include "host/inspector.h"
 #include "host/key_map.h"
 #include "host/live_options.h"
 #include "host/overlay.h"
 #include "host/run_loop.h"
-#include "live/live_show.h"
-#include "live/seeker.h"
 #include "host/sharp_scaler.h"
 #include "host/show_script.h"
 #include "host/stop_signals.h"
+#include "live/live_show.h"
+#include "live/seeker.h"
 #include "platform/machine.h"
 
+class CrtLookTextures;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -73,8 +75,10 @@ std::string no_display_reason(const std::vector<VideoDriverError>& tried, const 
 // The SDL window, its renderer and the scaling. Needs SDL's video initialised.
 class WindowPresenter {
  public:
+  // With PictureLook::crt the picture is drawn with the monitor's look (crt_look.h), on the CPU
+  // or through the renderer's textures.
   static std::unique_ptr<WindowPresenter> open(int width, int height, bool fullscreen,
-                                               std::string& error);
+                                               PictureLook look, std::string& error);
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -147,8 +151,11 @@ class WindowPresenter {
   int prescaled_height_ = 0;
   std::vector<uint32_t> argb_;
   bool scales_on_cpu_ = false;
+  PictureLook look_ = PictureLook::sharp;
   SharpScaler scaler_;  // for scales_on_cpu_: straight into the window's pixels
-  ImageScaler panel_scaler_;  // the inspector's panel, the same way
+  CrtLook crt_look_;    // the same with the monitor's look
+  std::unique_ptr<CrtLookTextures> crt_textures_;  // the look on the GPU
+  ImageScaler panel_scaler_;                       // the inspector's panel, the same way
   Frame presented_;
   bool presented_valid_ = false;
   bool presented_inspection_ = false;
@@ -173,9 +180,11 @@ class Window : public LiveFrontEnd {
 
   // Plays the show on `machine` to its end: the pictures, the sound, the keys; then shows the
   // last picture and lets the sound play out. The sound's synthesiser goes on from `sound_from`.
-  // With a seeker, the person can step back and jump (the machine is then replaced).
+  // With a seeker, the person can step back and jump (the machine is then replaced). With
+  // --speaker cone the sound goes through the cone, standing at `cone_from` (a fresh one when
+  // none is given).
   void play(Machine& machine, const SpeakerSynth& sound_from = SpeakerSynth(),
-            Seeker* seeker = nullptr);
+            Seeker* seeker = nullptr, const std::optional<SpeakerCone>& cone_from = std::nullopt);
   // The picture the window shows now, drawn again and read back from the renderer (without
   // the paused line and the timeline).
   WindowPresenter::Capture capture_window();
@@ -219,8 +228,8 @@ class Window : public LiveFrontEnd {
   const RgbaImage* panel_ = nullptr;
   // A picture to save from the window itself (VGAINTRO_WINDOW_SHOT=P:FILE.png), for checks.
   std::optional<ShotRequest> window_shot_;
-  uint64_t timeline_until_ms_ = 0;  // the timeline shows until then (SDL's ticks)
-  uint64_t refusal_until_ms_ = 0;   // a refusal while playing shows until then
+  uint64_t timeline_until_ms_ = 0;        // the timeline shows until then (SDL's ticks)
+  uint64_t refusal_until_ms_ = 0;         // a refusal while playing shows until then
   std::optional<int32_t> timeline_pass_;  // where a click or a drag on the timeline asks to go
   bool dragging_ = false;
 };

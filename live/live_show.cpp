@@ -8,7 +8,11 @@
 
 LiveShow::LiveShow(Machine& machine, const SpeakerSynth& sound_from, Seeker* seeker,
                    SoundOut* sound, LiveShowOptions options)
-    : machine_(&machine), seeker_(seeker), sound_(sound), options_(std::move(options)) {
+    : machine_(&machine),
+      seeker_(seeker),
+      sound_(sound),
+      options_(std::move(options)),
+      cone_(options_.cone) {
   rules_.last_pass = options_.show.last_pass;
   rules_.refusal = seeker_ != nullptr ? seeker_->refusal() : "no seeker";
   rules_.key_at = seeker_ != nullptr ? seeker_->key_at() : std::nullopt;
@@ -23,7 +27,8 @@ LiveShow::~LiveShow() {
 
 void LiveShow::watch(const std::optional<SpeakerSynth>& sound_from) {
   machine_->attach(*this, {.frames = true, .pictures = options_.pictures});
-  if (sound_ != nullptr && sound_from) feed_ = std::make_unique<SpeakerFeed>(*machine_, *sound_from);
+  if (sound_ != nullptr && sound_from)
+    feed_ = std::make_unique<SpeakerFeed>(*machine_, *sound_from);
   if (inspecting_ && !inspector_) {
     inspector_ = std::make_unique<Inspector>(*machine_, options_.show.scenes);
   }
@@ -63,17 +68,20 @@ uint64_t LiveShow::known_sound_until() const {
   return machine_->program_ended() ? machine_->pit_clock() : latest_retrace_clock_;
 }
 
-void LiveShow::send_sound() {
-  if (!feed_ || state_.mode == LiveMode::paused) return;
+void LiveShow::render_sound() {
   samples_.clear();
   feed_->render_until(known_sound_until(), samples_);
+  if (cone_) cone_->filter(samples_.data(), samples_.size());
+}
+
+void LiveShow::send_sound() {
+  if (!feed_ || state_.mode == LiveMode::paused) return;
+  render_sound();
   if (!samples_.empty()) sound_->play(samples_);
 }
 
 void LiveShow::skip_sound_to_present() {
-  if (!feed_) return;
-  samples_.clear();
-  feed_->render_until(known_sound_until(), samples_);
+  if (feed_) render_sound();
 }
 
 void LiveShow::on_frame(const RetraceFrame& frame) {
@@ -231,7 +239,10 @@ void LiveShow::replay_to(int32_t target, bool heard) {
   };
   std::optional<SpeakerSynth> synth;
   if (heard && sound_ != nullptr) {
-    synth = replay_to_pass(machine, target, target - 2, inspect_from_here);
+    // The cone too stands where a whole run's would at the target.
+    if (cone_) cone_.emplace();
+    synth =
+        replay_to_pass(machine, target, target - 2, inspect_from_here, cone_ ? &*cone_ : nullptr);
   } else {
     replay_unheard(machine, target - 2);
     inspect_from_here();
@@ -250,7 +261,8 @@ void LiveShow::rehear() {
   if (sound_ == nullptr) return;
   unwatch();
   SpeakerSynth synth;
-  Machine& machine = seeker_->fresh_machine_heard_at(*machine_, synth);
+  if (cone_) cone_.emplace();
+  Machine& machine = seeker_->fresh_machine_heard_at(*machine_, synth, cone_ ? &*cone_ : nullptr);
   machine_ = &machine;
   if (options_.console_on_screen) machine.show_console_on_screen();
   watch(synth);

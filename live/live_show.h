@@ -23,6 +23,7 @@
 #include "live/show_facts.h"
 #include "live/sound_out.h"
 #include "platform/machine.h"
+#include "platform/speaker_cone.h"
 #include "platform/speaker_feed.h"
 
 // A frame drawn this much after its moment is left out: drawing late only makes it later.
@@ -30,9 +31,9 @@ inline constexpr std::chrono::milliseconds late_frame_limit{20};
 
 // One frame of the show as a front-end draws it.
 struct ShownFrame {
-  int32_t pass = -1;      // the pass whose drawing it shows (RetraceFrame::pass)
-  MachineTime time = 0;   // its moment: the start of its retrace
-  uint64_t number = 0;    // retraces since power-on
+  int32_t pass = -1;     // the pass whose drawing it shows (RetraceFrame::pass)
+  MachineTime time = 0;  // its moment: the start of its retrace
+  uint64_t number = 0;   // retraces since power-on
   // With LiveShowOptions::pictures; a picture equal to the frame before's is the same object.
   std::shared_ptr<const Frame> picture;
   std::shared_ptr<const CellView> cells;                // with LiveShowOptions::cells
@@ -48,6 +49,9 @@ struct LiveShowOptions {
   // DOS's console output on the text screen (Machine::show_console_on_screen), and after the
   // program has ended its screen, with the blinking cursor, as the last frame: for the page.
   bool console_on_screen = false;
+  // --speaker cone: the sound through the cone, which stands where the run begins (at power-on,
+  // or as a replay to --start-at's pass left it); none: the flat sound.
+  std::optional<SpeakerCone> cone;
 };
 
 class LiveShow : public MachineObserver {
@@ -119,6 +123,8 @@ class LiveShow : public MachineObserver {
   void step_on(int32_t target);
   void replay_to(int32_t target, bool heard);
   void rehear();
+  // The sound up to the machine's present (through the cone, with one) into samples_.
+  void render_sound();
   // The sound up to the machine's present is not heard (it belongs to a stretch stood over).
   void skip_sound_to_present();
   uint64_t known_sound_until() const;
@@ -133,12 +139,13 @@ class LiveShow : public MachineObserver {
   LiveRules rules_;
   LiveState state_;
   std::unique_ptr<SpeakerFeed> feed_;
+  std::optional<SpeakerCone> cone_;  // what the feed's samples go through, with the cone
   std::unique_ptr<Inspector> inspector_;
   bool inspecting_ = false;
   std::deque<ShownFrame> waiting_;
   std::optional<ShownFrame> shown_;
   std::shared_ptr<const Frame> latest_picture_;  // of the latest frame kept
-  uint64_t latest_retrace_clock_ = 0;  // the PIT clock of the latest retrace
+  uint64_t latest_retrace_clock_ = 0;            // the PIT clock of the latest retrace
   std::vector<int16_t> samples_;
   uint64_t time_breaks_ = 0;
   std::optional<MachineTime> ended_at_;  // with the console on the screen: the program's end

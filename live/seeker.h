@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/speaker_cone.h"
 #include "platform/speaker_synth.h"
 
 class Seeker {
@@ -28,7 +29,8 @@ class Seeker {
 
   // A fresh machine at the moment `current` stands at (its pass and virtual time, at a frame's
   // end), replayed with the speaker heard, so that sound made from `synth` goes on as the whole
-  // run's would: for play to go on after seeks made unheard. Nothing may watch `current` any
-  // more: it is replaced.
-  Machine& fresh_machine_heard_at(const Machine& current, SpeakerSynth& synth);
+  // run's would: for play to go on after seeks made unheard; so does a `cone` that heard it.
+  // Nothing may watch `current` any more: it is replaced.
+  Machine& fresh_machine_heard_at(const Machine& current, SpeakerSynth& synth,
+                                  SpeakerCone* cone = nullptr);
 };

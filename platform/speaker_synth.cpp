@@ -4,7 +4,12 @@
 #include <array>
 #include <cmath>
 
+#include "platform/plain_math.h"
+
 namespace {
+
+using plain_math::pi;
+using plain_math::sin_pi;
 
 constexpr int step_table_size = SpeakerSynth::kernel_taps * SpeakerSynth::kernel_phases + 2;
 
@@ -15,28 +20,6 @@ constexpr double cutoff_per_sample = 23000.0 / SpeakerSynth::sample_rate_hz;
 constexpr double kaiser_beta = 10.0;
 // Simpson panels per phase step when integrating the kernel into the step table.
 constexpr int panels_per_phase = 8;
-constexpr double pi = 3.141592653589793238462643383279502884;
-
-// sin(pi v), by reduction to |v| <= 1/2 and a Taylor series. Basic operations only, so that the
-// table is the same on every machine whatever its maths library does.
-double sin_pi(double v) {
-  v -= 2.0 * std::floor(v * 0.5 + 0.5);  // now in [-1, 1)
-  if (v > 0.5) {
-    v = 1.0 - v;
-  }
-  if (v < -0.5) {
-    v = -1.0 - v;
-  }
-  const double z = pi * v;
-  const double z2 = z * z;
-  double term = z;
-  double sum = z;
-  for (int n = 1; n <= 14; ++n) {
-    term = -term * z2 / static_cast<double>((2 * n) * (2 * n + 1));
-    sum += term;
-  }
-  return sum;
-}
 
 // Modified Bessel function of the first kind, order 0, by its power series.
 double bessel_i0(double x) {

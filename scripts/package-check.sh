@@ -32,8 +32,10 @@ depends=$(field Depends)
 extracted=$(mktemp -d)
 trap 'rm -rf "$extracted"' EXIT
 dpkg-deb --extract "$deb" "$extracted"
+# Each library as the loader finds it for the program's own architecture: ldconfig's cache also
+# lists the x32 and i386 builds that g++-multilib brings, and the first of them may not be ours.
 for library in $(readelf -d "$extracted/usr/bin/vgaintro" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldconfig -p | awk -v name="$library" '$1 == name && !found { print $NF; found = 1 }')
+  path=$(ldd "$extracted/usr/bin/vgaintro" | awk -v name="$library" '$1 == name { print $3 }')
   # dpkg knows a library by the name it was installed under: /lib or /usr/lib, a link or not.
   real=$(realpath "$path")
   package=$(dpkg-query -S "$path" "$real" "${real#/usr}" 2>/dev/null |

@@ -59,6 +59,47 @@ TEST(CommandLineDocs, OptionsAndKeysReadTheSameInHelpAndManual) {
   EXPECT_NE(readme.find(outputs_rule), std::string::npos) << "the README lacks: " << outputs_rule;
 }
 
+std::string rendered_manual(const ScratchFolder& scratch) {
+  const ProgramResult manual = run_program(
+      "env",
+      {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l", VGAINTRO_BINARY_DIR "/app/install/vgaintro.1"},
+      scratch);
+  EXPECT_EQ(manual.exit_code, 0) << manual.err;
+  return flowed(manual.out);
+}
+
+// What the manual page says of the program holds: every option that writes a file is in FILES,
+// and the trace example counts what it says it counts.
+TEST(CommandLineDocs, TheManualsStatementsHold) {
+  const ScratchFolder scratch;
+  const std::string page = rendered_manual(scratch);
+  const size_t files = page.find(" FILES ");
+  const size_t environment = page.find(" ENVIRONMENT ");
+  ASSERT_LT(files, environment);
+  const std::string files_section = page.substr(files, environment - files);
+  for (const OptionRow& row : option_table()) {
+    const bool writes = row.completion == ValueCompletion::file ||
+                        row.completion == ValueCompletion::directory ||
+                        row.completion == ValueCompletion::pass_and_file;
+    if (writes) {
+      const std::string name = row.name;
+      EXPECT_TRUE(files_section.find(name + ",") != std::string::npos ||
+                  files_section.find(name + ")") != std::string::npos)
+          << "FILES does not name " << row.name << ": " << files_section;
+    }
+  }
+
+  const std::string example = "grep -c ' irq out 20 ' scene0.trace";
+  ASSERT_NE(page.find(example), std::string::npos);
+  ASSERT_NE(page.find("1077 in the 18 seconds of the scene"), std::string::npos);
+  const ProgramResult traced = run_vgaintro(
+      {"--headless", "--key-at", "1261", "--trace", scratch / "scene0.trace"}, scratch);
+  ASSERT_EQ(traced.exit_code, 0) << traced.err;
+  const ProgramResult counted =
+      run_program("sh", {"-c", "cd '" + scratch.path().string() + "' && " + example}, scratch);
+  EXPECT_EQ(counted.out, "1077\n");
+}
+
 TEST(CommandLineDocs, ReadmeTableIsTheOptionTable) {
   const std::string readme = read_whole_file(VGAINTRO_SOURCE_DIR "/README.md");
   EXPECT_EQ(readme_with_option_table(readme), readme)

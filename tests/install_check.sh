@@ -108,6 +108,8 @@ check_completion "$(lines folder show.mp4 shot.png sound.wav)" --record ""
 check_completion "$(lines folder sound.wav)" --wav ""
 check_completion "$(lines folder)" --export-assets ""
 check_completion "$(lines 1 2 3 4 5 6 7 8)" --scale ""
+check_completion "$(lines crt sharp)" --look ""
+check_completion "cone" --speaker c
 check_completion "12:" --shot 12
 # Bash takes the colon for a word break and replaces only what follows it.
 check_completion "$(lines folder shot.png)" --shot 12:

@@ -36,6 +36,22 @@ TEST(Options, AcceptedForms) {
   EXPECT_TRUE(parse_options({"-h"}, error)->help);
   EXPECT_TRUE(parse_options({"--mute", "--mute", "--window", "--window"}, error)->mute) << error;
   EXPECT_EQ(parse_options({"--record=f/%05d.png"}, error)->record->kind, RecordKind::png_frames);
+  // The picture's look and the speaker's sound, where they have a use.
+  const std::optional<Options> looks =
+      parse_options({"--record", "v.mp4", "--look", "crt", "--speaker=cone"}, error);
+  ASSERT_TRUE(looks) << error;
+  EXPECT_EQ(looks->look, PictureLook::crt);
+  EXPECT_EQ(looks->speaker, SpeakerSound::cone);
+  EXPECT_EQ(parse_options({"--headless", "--wav", "s.wav", "--speaker", "cone"}, error)->speaker,
+            SpeakerSound::cone)
+      << error;
+  EXPECT_EQ(parse_options({"--window", "--look", "crt", "--memory-shot", "3:m.png"}, error)->look,
+            PictureLook::crt)
+      << error;
+  // The defaults named are the defaults, anywhere.
+  EXPECT_EQ(parse_options({"--terminal", "--look", "sharp", "--speaker", "flat"}, error)->look,
+            PictureLook::sharp)
+      << error;
   // --help and --version win over what the rest of the line would refuse.
   EXPECT_TRUE(parse_options({"--export-assets", "d", "--headless", "--help"}, error)->help);
 }
@@ -97,6 +113,28 @@ TEST(Options, MistakesAreOneClearLine) {
       {{"--record", "f%d.png", "--scale", "2"},
        "--scale is for the window and video recordings only (PNG frames are the 720 x 400 dots, "
        "one pixel each)"},
+      {{"--look", "tv"}, "--look takes sharp or crt, not 'tv'"},
+      {{"--speaker", "Cone"}, "--speaker takes flat or cone, not 'Cone'"},
+      {{"--terminal", "--look", "crt"},
+       "--look crt is for the window and videos: the terminal player shows cells, not dots"},
+      {{"--headless", "--look", "crt"},
+       "--look crt is for the window and videos: the headless run shows nothing"},
+      {{"--record", "f%d.png", "--look", "crt"},
+       "--look crt is for the window and videos: PNG frames are the machine's pictures, dot for "
+       "dot"},
+      {{"--record", "x.wav", "--look", "crt"},
+       "--look crt is for the window and videos: a WAV has no picture"},
+      {{"--record", "x.mp4", "--lossless", "--look", "crt"},
+       "--lossless is the machine's 720 x 400 dots as they are: it takes no --scale, --yuv444 or "
+       "--look crt"},
+      {{"--record", "x.mp4", "--look", "crt", "--shot", "3:a.png"},
+       "--shot saves the machine's own picture, dot for dot: it takes no --look crt"},
+      {{"--headless", "--speaker", "cone"},
+       "--speaker cone shapes the sound, and the headless run makes none (add --wav)"},
+      {{"--window", "--mute", "--speaker", "cone"},
+       "--speaker cone shapes the sound, and --mute plays none (add --wav)"},
+      {{"--record", "f%d.png", "--speaker", "cone"},
+       "--speaker cone shapes the sound, and PNG frames have none (add --wav)"},
       {{"--headless", "--mute"},
        "--mute is for the window and the terminal (the headless run and the recorder play no "
        "sound)"},

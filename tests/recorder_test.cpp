@@ -264,7 +264,7 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
   };
   const Case cases[] = {
       {"--yuv444", "full.mkv", "High 4:4:4 Predictive", "yuv444p", "1440", "1080", "1:1"},
-      {"--lossless", "master.mp4", "High 4:4:4 Predictive", "gbrp", "720", "400", "20:27"},
+      {"--lossless", "master.mp4", "Profile 1", "gbrp", "720", "400", "20:27"},
   };
   for (const Case& c : cases) {
     const std::string video = (folder / c.file).string();
@@ -297,6 +297,81 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
     frame_to_rgb(run.frames[n], expected.data());
     ASSERT_EQ(std::memcmp(rgb.data() + n * expected.size(), expected.data(), expected.size()), 0)
         << "frame " << n;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// --look crt: the video is the machine's frame drawn with the monitor's look at the video's
+// size (what CrtLook draws, within the encoding's rounding), not the frame enlarged; and the
+// same run gives the same video.
+TEST(Recorder, CrtLookVideoIsTheLookAtTheVideosSize) {
+  if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  const std::filesystem::path folder = scratch_folder("look");
+  // With --start-at 6999, video frame 2 is the picture right after pass 7000.
+  constexpr uint64_t shown_frame = 7001;
+  Frame expected;
+  {
+    Machine machine;
+    uint64_t frames = 0;
+    const FrameWatch watch(machine, true, [&](const RetraceFrame& frame) {
+      if (frames++ == shown_frame) expected = *frame.picture;
+    });
+    const StatusChecks key(machine, [](Machine& m, int32_t pass) {
+      if (pass == 7003) m.push_key(' ');
+    });
+    run_intro(machine);
+  }
+  CrtLook look;
+  look.resize(1440, 1080);
+  std::vector<uint32_t> drawn(1440 * 1080);
+  look.draw(expected, drawn.data(), 1440);
+
+  struct Case {
+    const char* encoding;
+    const char* file;
+    const char* pix_fmt;
+    double mean_error_at_most;
+  };
+  // 4:2:0 shares a colour between 2 x 2 pixels, where the grille gives each its own.
+  const Case cases[] = {{"--yuv444", "look444.mkv", "yuv444p", 3.0},
+                        {"", "look.mp4", "yuv420p", 9.0}};
+  for (const Case& c : cases) {
+    const std::string video = (folder / c.file).string();
+    const std::string command = program_path() + " --record '" + video + "' --look crt " +
+                                c.encoding + " --start-at 6999 --key-at 7003 > /dev/null";
+    ASSERT_EQ(shell(command), 0) << c.encoding;
+    EXPECT_EQ(probe(video, "v:0", "width"), "1440");
+    EXPECT_EQ(probe(video, "v:0", "height"), "1080");
+    EXPECT_EQ(probe(video, "v:0", "pix_fmt"), c.pix_fmt);
+    EXPECT_EQ(probe(video, "v:0", "color_space"), "bt709");
+    const std::string decoded = (folder / "frame.rgb").string();
+    const auto decode = [&](const std::string& file) {
+      EXPECT_EQ(shell("ffmpeg -v error -y -i '" + file +
+                      "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+                      decoded + "'"),
+                0);
+      return read_text(decoded);
+    };
+    const std::string rgb = decode(video);
+    ASSERT_EQ(rgb.size(), 1440u * 1080u * 3u);
+    double error = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const uint32_t want = drawn[i];
+      const auto* got = reinterpret_cast<const uint8_t*>(&rgb[i * 3]);
+      error += std::abs(got[0] - static_cast<int>(want >> 16 & 0xFF)) +
+               std::abs(got[1] - static_cast<int>(want >> 8 & 0xFF)) +
+               std::abs(got[2] - static_cast<int>(want & 0xFF));
+    }
+    const double look_error = error / static_cast<double>(drawn.size());
+    EXPECT_LT(look_error, c.mean_error_at_most) << c.encoding;
+    // Farther from the plain enlargement, which has neither lines nor grille nor glow.
+    EXPECT_GT(enlarged_error(video, folder, 2, expected).mean, 1.5 * look_error) << c.encoding;
+    // The same run again: the same pictures.
+    const std::string again = (folder / (std::string("again-") + c.file)).string();
+    ASSERT_EQ(shell(program_path() + " --record '" + again + "' --look crt " + c.encoding +
+                    " --start-at 6999 --key-at 7003 > /dev/null"),
+              0);
+    EXPECT_EQ(decode(again), rgb) << c.encoding;
   }
   std::filesystem::remove_all(folder);
 }

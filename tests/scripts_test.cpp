@@ -51,7 +51,10 @@ TEST(PlayScript, ShowsEachStepAndTheBuildsErrorsAndBuildsOnlyTheProgram) {
                             "error: expected unqualified-id", "play.sh: failed"}) {
     EXPECT_NE(output.find(shown), std::string::npos) << shown << " not in:\n" << output;
   }
-  EXPECT_NE(fake.calls().find("cmake --build --preset play --target vgaintro"), std::string::npos)
+  // The program and what `cmake --install build/play` puts beside it.
+  EXPECT_NE(
+      fake.calls().find("cmake --build --preset play --target vgaintro vgaintro_install_files"),
+      std::string::npos)
       << fake.calls();
 }
 

@@ -480,6 +480,8 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid == 0) {
+    // An xterm, whatever the tests were started from (a CI job's TERM may be dumb or unset).
+    setenv("TERM", "xterm-256color", 1);
     setenv("COLORTERM", "truecolor", 1);
     std::vector<std::string> words = {program_path(), "--terminal", "--mute"};
     words.insert(words.end(), options.begin(), options.end());
@@ -528,6 +530,49 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
   }
   close(master);
   return run;
+}
+
+// A terminal that only prints lines, or that says nothing of itself, gets one clear line and
+// exit status 1, and not one control sequence: as other full-screen programs refuse it.
+TEST(TerminalRefusal, ADumbOrUnnamedTerminal) {
+  for (const char* term : {"dumb", ""}) {
+    struct winsize size {};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+      if (*term != 0) {
+        setenv("TERM", term, 1);
+      } else {
+        unsetenv("TERM");
+      }
+      std::string program = program_path();
+      char terminal[] = "--terminal", mute[] = "--mute";
+      char* argv[] = {program.data(), terminal, mute, nullptr};
+      execv(argv[0], argv);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<size_t>(n));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // EIO: the program has closed its side
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << term;
+    const std::string why = *term != 0 ? "dumb" : "not set";
+    EXPECT_EQ(shown,
+              "vgaintro: the terminal player needs a terminal that moves the cursor and shows "
+              "colours, and TERM is " +
+                  why + " (try --window, --headless or --record)\r\n")
+        << term;
+  }
 }
 
 // The bytes the player writes for every frame of a show from `start_at` ended by a key at

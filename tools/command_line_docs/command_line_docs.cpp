@@ -143,6 +143,12 @@ std::string value_case(const OptionRow& row) {
              shell_quote(pass_hint(row)) +
              "\n"
              "            fi\n";
+    case ValueCompletion::choice: {
+      std::string words;
+      for (const std::string& word : choice_words(row)) words += word + " ";
+      words.pop_back();
+      return "            COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\"))\n";
+    }
     case ValueCompletion::pass_and_file:
       return "            if [[ $cur == *:* ]]; then\n"
              "                local pass=${cur%%:*}\n"
@@ -222,7 +228,7 @@ std::string readme_option_rows() {
       if (row.group != group) continue;
       std::string label = row.alias != nullptr ? std::string("`") + row.alias + "`, " : "";
       label += std::string("`") + row.name +
-               (row.value != nullptr ? std::string(" ") + row.value : "") + "`";
+               (row.value != nullptr ? std::string(" ") + markdown_text(row.value) : "") + "`";
       out += "| " + label + " | " + markdown_text(row.description) + " |\n";
     }
   }

@@ -1,6 +1,7 @@
-// The recorder's default video in Debian's Chromium: the MP4 that --record makes (H.264 High
-// 4:2:0, +faststart) plays in a <video> element, which reports its length and decodes a picture
-// of the credits as the machine drew it.
+// The recorder's videos in Debian's Chromium: the MP4 that --record makes (H.264 High 4:2:0,
+// +faststart) plays in a <video> element, which reports its length and decodes a picture of the
+// credits as the machine drew it; and the lossless master decodes to the machine's pictures dot
+// for dot, as --shot saves them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -82,4 +83,55 @@ test('the default MP4 plays in Chromium: its length, and a decoded picture of th
   assert.ok(seen.duration > 99.9 / FRAME_RATE && seen.duration < 110 / FRAME_RATE, `duration ${seen.duration}`);
   // The credits page's art: a good part of the picture is lit, not a black or failed decode.
   assert.ok(seen.lit > 1440 * 1080 / 50, `only ${seen.lit} lit pixels`);
+});
+
+test('the lossless master decodes in Chromium to the pictures of --shot, dot for dot', async () => {
+  const master = join(work, 'master.mp4');
+  // With --start-at 6999, video frame 2 is the picture right after pass 7000.
+  execFileSync(native, ['--record', master, '--lossless', '--start-at', '6999', '--key-at', '7005'],
+    { stdio: 'ignore' });
+  execFileSync(native, ['--headless', '--shot', `7000:${join(work, 'shot.png')}`, '--key-at', '7005'],
+    { stdio: 'ignore' });
+  writeFileSync(join(work, 'master.html'),
+    '<!doctype html><video id="v" src="master.mp4" muted></video><img id="shot" src="shot.png">');
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(join(work, 'master.html')).href);
+  const seen = await page.evaluate((frameSeconds) => new Promise((done, fail) => {
+    const v = document.getElementById('v');
+    v.addEventListener('error', () => fail(new Error(`video error ${v.error && v.error.code}`)));
+    const pixels = (image) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 720;
+      canvas.height = 400;
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0, 720, 400);
+      return g.getImageData(0, 0, 720, 400).data;
+    };
+    const whenLoaded = async () => {
+      await document.getElementById('shot').decode();
+      v.addEventListener('seeked', () => {
+        const got = pixels(v);
+        const want = pixels(document.getElementById('shot'));
+        let differing = 0;
+        let lit = 0;
+        for (let i = 0; i < want.length; i += 4) {
+          if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
+            differing++;
+          }
+          if (want[i] + want[i + 1] + want[i + 2] > 0) lit++;
+        }
+        done({ width: v.videoWidth, height: v.videoHeight, differing, lit });
+      }, { once: true });
+      // The middle of frame 2.
+      v.currentTime = 2.5 * frameSeconds;
+    };
+    if (v.readyState >= 2) whenLoaded();
+    else v.addEventListener('loadeddata', whenLoaded, { once: true });
+  }), 1 / FRAME_RATE);
+  await page.close();
+  // Shown at 4:3 by its dot shape.
+  assert.equal(seen.width, 720);
+  assert.equal(seen.height, 540);
+  assert.ok(seen.lit > 720 * 400 / 20, `only ${seen.lit} lit dots in the shot`);
+  assert.equal(seen.differing, 0);
 });
