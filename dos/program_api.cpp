@@ -46,10 +46,6 @@ FarAddress far_address_of(const void* data) {
           static_cast<uint16_t>(offset & 0x0F)};
 }
 
-uint32_t linear_address(FarAddress address) {
-  return (uint32_t{address.segment} << 4) + address.offset;
-}
-
 // INT 21h with AH = function, AL = al and nothing else asked of it; returns AL.
 uint8_t dos_call(uint8_t function, uint8_t al) {
   uint32_t ax = uint32_t{function} << 8 | al;
@@ -116,11 +112,15 @@ void port_write_word(uint16_t port, uint16_t value) {
 
 uint8_t far_read_byte(FarAddress address) {
   uint8_t value;
-  asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(linear_address(address)));
+  asm volatile("mov %w1, %%gs\n\tmovb %%gs:(%w2), %0"
+               : "=q"(value)
+               : "r"(address.segment), "b"(address.offset));
   return value;
 }
 void far_write_byte(FarAddress address, uint8_t value) {
-  asm volatile("movb %1, %%fs:(%0)" : : "r"(linear_address(address)), "q"(value));
+  asm volatile("mov %w0, %%gs\n\tmovb %2, %%gs:(%w1)"
+               :
+               : "r"(address.segment), "D"(address.offset), "q"(value));
 }
 void far_copy(FarAddress destination, const uint8_t* source, uint16_t count) {
   const uint32_t to_segment_end = 0x10000u - destination.offset;
