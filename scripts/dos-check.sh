@@ -66,15 +66,15 @@ start_dosbox() {
 }
 # Keys to the DOSBox window, as typed.
 keys() { xdotool key --delay 60 "$@"; }
-# One of DOSBox's capture keys, sent again until its log says it was taken (a key sent while the
-# window is still settling can be lost): $1 the key, $2 what the log then says.
+# One of DOSBox's capture keys, sent again until the file it makes is there (a key sent while
+# the window is still settling can be lost): $1 the key, $2 the files' extension.
 capture_key() {
   local before
-  before=$(grep -c "$2" "$work/dosbox.log" || true)
+  before=$(ls "$work/capture" | grep -c "\.$2\$" || true)
   for _ in 1 2 3 4 5; do
     keys "$1"
     for _ in $(seq 15); do
-      [ "$(grep -c "$2" "$work/dosbox.log" || true)" -gt "$before" ] && return 0
+      [ "$(ls "$work/capture" | grep -c "\.$2\$" || true)" -gt "$before" ] && return 0
       sleep 0.1
     done
   done
@@ -115,7 +115,7 @@ errorlevel_to() {
 # --- 1. the whole show ---
 mapfile -t rc_lines < <(errorlevel_to RC.TXT)
 start_dosbox "VGAINTRO > OUT.TXT" "${rc_lines[@]}"
-capture_key ctrl+F6 "Capturing Wave"  # DOSBox records its sound until it ends
+capture_key ctrl+F6 wav  # DOSBox records its sound until it ends
 # Seconds into the session: the logo, the fx scene (scroller and wave, the split), the credits
 # (the sprites; the end of the page, where DOSBox wraps text memory at 32 KiB).
 hints=()
@@ -123,7 +123,7 @@ for at in 4 13 21 27.5 36 47 59 66 78 90 101 109.5; do
   sleep "$(awk -v a="$at" -v e="$(seconds_since "$session_start")" 'BEGIN { d = a - e;
     printf "%.2f", (d > 0 ? d : 0) }')"
   hints+=("$(seconds_since "$session_start")")
-  capture_key ctrl+F5 "Capturing Screenshot"
+  capture_key ctrl+F5 png
 done
 session_seconds=$(wait_dosbox 200)
 echo "dos-check: the whole show took $session_seconds s of DOSBox at cycles=fixed 2000" \
@@ -162,7 +162,7 @@ keys space
 key_time=$(now)
 sleep 3
 second_run_hint=$(pass_at "$(seconds_since "$key_time")")
-capture_key ctrl+F5 "Capturing Screenshot"
+capture_key ctrl+F5 png
 sleep 1
 keys ctrl+c
 session_seconds=$(wait_dosbox 60)
