@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # VGAINTRO.EXE in DOSBox 0.74, a second PC that checks the emulated one. Two DOSBox sessions on
-# a display of their own (Xvfb), at cycles=fixed 2000 (about a 386 at 20 MHz), keys and
-# DOSBox's capture keys sent with xdotool:
+# a display of their own, at cycles=fixed 2000 (about a 386 at 20 MHz), keys and DOSBox's
+# capture keys sent with xdotool (scripts/dosbox-session.sh):
 # 1. the whole show, its standard output redirected to a file: the farewell with CR LF,
-#    errorlevel 0, the session within 114 s; screenshots across the three scenes held to the
-#    native pictures (tools/dosbox_check: DOSBox's own known ways of drawing text are modelled
-#    there: its 32 KiB text window, its 9-dot pixel panning above the split, no shift below it);
-#    the speaker recorded (Ctrl+F6) and every tone of the track within 5 cents.
-# 2. a key ends the show early with the farewell and errorlevel 0; the program then runs again
-#    in the same DOSBox (the timer and its vector were given back), is seen playing the logo,
-#    and Ctrl+C ends it the same way.
+#    errorlevel 0; the speaker recorded (Ctrl+F6) from before the program starts to after it
+#    ended, so that the tune's length in the recording is the show's in DOSBox's own time, which
+#    must be the machine's to 0.8 s (114 s with DOSBox's start and exit), and every tone of the
+#    track within 5 cents; screenshots across the three scenes held to the native pictures (tools/
+#    dosbox_check, where DOSBox's known ways of drawing text are modelled: its 32 KiB text
+#    window, its 9-dot pixel panning above the split, no shift below it).
+# 2. the refusals, through V86RUN.COM (dos/v86run.S), a monitor that runs the program in virtual
+#    8086 mode as a memory manager would, and can show it an 8086's FLAGS: each refused with
+#    its message and errorlevel 1, before anything that would fault there; then a key ends the
+#    show early with the farewell and errorlevel 0; the program runs again in the same DOSBox
+#    (the timer and its vector were given back), is seen playing the logo, and Ctrl+C ends it
+#    the same way.
 # DOSBox does not enforce segment limits, so it cannot tell a build without flat real mode from
-# one with it; nor does it run DOS in virtual 8086 mode or emulate a processor before the 386.
+# one with it; nor does it emulate a 286, whose refusal is not seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
@@ -20,159 +25,107 @@ cmake --build build/release --target vgaintro dosbox_check >/dev/null
 
 work=build/dos/check
 rm -rf "$work"
-mkdir -p "$work/c" "$work/capture"
-cp build/dos/VGAINTRO.EXE "$work/c/"
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-# SDL's audio driver that plays to nowhere keeps DOSBox's mixer, and its recording, running
-# where the machine has no sound device.
-export SDL_AUDIODRIVER=dummy
-
-cat >"$work/check.conf" <<EOF
-[dosbox]
-captures=$PWD/$work/capture
-[cpu]
-cycles=fixed 2000
-EOF
-
-now() { date +%s.%N; }
-seconds_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
-# Starts DOSBox with the autoexec lines given, and waits for its window.
-session_start=0
-dosbox_pid=0
-start_dosbox() {
-  local commands=(-c "mount c \"$PWD/$work/c\"" -c "c:")
-  for line in "$@"; do commands+=(-c "$line"); done
-  session_start=$(now)
-  dosbox -conf dos/dosbox.conf -conf "$work/check.conf" "${commands[@]}" -c "exit" \
-    >>"$work/dosbox.log" 2>&1 &
-  dosbox_pid=$!
-  pids+=("$dosbox_pid")
-  window=$(xdotool search --sync --onlyvisible --name '^DOSBox' | head -1)
-  xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window"
-}
-# Keys to the DOSBox window, as typed.
-keys() { xdotool key --delay 60 "$@"; }
-# One of DOSBox's capture keys, sent again until the file it makes is there (a key sent while
-# the window is still settling can be lost): $1 the key, $2 the files' extension.
-capture_key() {
-  local before
-  before=$(ls "$work/capture" | grep -c "\.$2\$" || true)
-  for _ in 1 2 3 4 5; do
-    keys "$1"
-    for _ in $(seq 15); do
-      [ "$(ls "$work/capture" | grep -c "\.$2\$" || true)" -gt "$before" ] && return 0
-      sleep 0.1
-    done
-  done
-  fail "DOSBox did not take $1"
-}
-# Waits for the DOSBox session to end (at most $1 seconds); its length.
-wait_dosbox() {
-  local waited=0
-  while kill -0 "$dosbox_pid" 2>/dev/null; do
-    sleep 0.2
-    waited=$((waited + 1))
-    if [ "$waited" -gt $(($1 * 5)) ]; then
-      kill "$dosbox_pid"  # the session's length tells
-      break
-    fi
-  done
-  wait "$dosbox_pid" || true
-  seconds_since "$session_start"
-}
-# The shots DOSBox wrote so far, oldest first.
-shots() { ls "$work/capture"/*.png 2>/dev/null | sort; }
-frames_per_second=70.086
-# The pass shown about $1 seconds after the program started.
-pass_at() { awk -v s="$1" -v r="$frames_per_second" 'BEGIN { printf "%d", s * r }'; }
+source scripts/dosbox-session.sh
+dosbox_display
+cp build/dos/VGAINTRO.EXE "$work/c/"
+cycles=2000
 
 farewell=$(build/release/app/vgaintro --headless --key-at 5 | sed 's/$/\r/')
 check_run() {  # output file, errorlevel file, what ran
   [ "$(cat "$work/c/$1" 2>/dev/null)" = "$farewell" ] ||
     fail "$3: standard output is not the farewell with CR LF: $(od -c "$work/c/$1" | head -3)"
-  [ "$(tr -d '\r\n ' <"$work/c/$2" 2>/dev/null)" = 0 ] ||
-    fail "$3: errorlevel $(cat "$work/c/$2" 2>/dev/null)"
-}
-errorlevel_to() {
-  echo "IF ERRORLEVEL 1 ECHO 1 > $1"
-  echo "IF NOT ERRORLEVEL 1 ECHO 0 > $1"
+  [ "$(errorlevel_in "$2")" = 0 ] || fail "$3: errorlevel $(errorlevel_in "$2")"
 }
 
 # --- 1. the whole show ---
 mapfile -t rc_lines < <(errorlevel_to RC.TXT)
-start_dosbox "VGAINTRO > OUT.TXT" "${rc_lines[@]}"
+start_dosbox "$cycles" "PAUSE" "VGAINTRO > OUT.TXT" "${rc_lines[@]}" "PAUSE"
 capture_key ctrl+F6 wav  # DOSBox records its sound until it ends
-# Seconds into the session: the logo, the fx scene (scroller and wave, the split), the credits
+keys space               # the first PAUSE goes on: the program starts
+started=$(now)
+# Seconds into the show: the logo, the fx scene (scroller and wave, the split), the credits
 # (the sprites; the end of the page, where DOSBox wraps text memory at 32 KiB).
 hints=()
-for at in 4 13 21 27.5 36 47 59 66 78 90 101 109.5; do
-  sleep "$(awk -v a="$at" -v e="$(seconds_since "$session_start")" 'BEGIN { d = a - e;
-    printf "%.2f", (d > 0 ? d : 0) }')"
-  hints+=("$(seconds_since "$session_start")")
+for at in 3.5 12.5 20.5 27 35.5 46.5 58.5 65.5 77.5 89.5 100.5 109; do
+  sleep_until "$at" "$started"
+  hints+=("$(pass_at "$(seconds_since "$started")")")
   capture_key ctrl+F5 png
 done
-session_seconds=$(wait_dosbox 200)
-echo "dos-check: the whole show took $session_seconds s of DOSBox at cycles=fixed 2000" \
-  "(the show is 112.2 s)"
+# The recording goes on for a second after the program, then the second PAUSE ends DOSBox.
+for _ in $(seq 1000); do [ -s "$work/c/RC.TXT" ] && break; sleep 0.2; done
+echo "dos-check: the program ended $(seconds_since "$started") s after it started"
+sleep 1
+keys space
+wait_dosbox 20
 check_run OUT.TXT RC.TXT "the whole show"
-awk -v s="$session_seconds" 'BEGIN { exit !(s <= 114) }' ||
-  fail "the whole show took $session_seconds s, more than 114 s"
 
-# The program starts about when DOSBox has drawn its first screen; the shots' passes are found
-# near the hints, which need not be exact.
-mapfile -t show_shots < <(shots)
+mapfile -t show_shots < <(captures png)
 [ "${#show_shots[@]}" = "${#hints[@]}" ] || fail "${#show_shots[@]} screenshots, not ${#hints[@]}"
 arguments=()
-for i in "${!show_shots[@]}"; do
-  arguments+=("$(pass_at "$(awk -v h="${hints[$i]}" 'BEGIN { print h - 0.5 }')"):${show_shots[$i]}")
-done
-build/release/tools/dosbox_check/dosbox_check shots "${arguments[@]}" | tee "$work/shots.txt" ||
-  fail "the screenshots differ from the pictures"
+for i in "${!show_shots[@]}"; do arguments+=("${hints[$i]}:${show_shots[$i]}"); done
+"$dosbox_check" shots "${arguments[@]}" || fail "the screenshots differ from the pictures"
 
-mapfile -t recordings < <(ls "$work/capture"/*.wav 2>/dev/null)
+mapfile -t recordings < <(captures wav)
 if [ "${#recordings[@]}" = 1 ]; then
-  build/release/tools/dosbox_check/dosbox_check pitch "${recordings[0]}" >"$work/pitch.txt" ||
+  build/release/app/vgaintro --headless --wav "$work/machine.wav" >/dev/null
+  read -r machine_seconds _ < <("$dosbox_check" sounding "$work/machine.wav")
+  read -r dosbox_seconds _ _ _ _ _ until_s _ _ length_s _ \
+    < <("$dosbox_check" sounding "${recordings[0]}")
+  echo "dos-check: the tune sounds for $dosbox_seconds s in DOSBox at cycles=fixed $cycles," \
+    "$machine_seconds s on the machine"
+  awk -v d="$dosbox_seconds" -v m="$machine_seconds" 'BEGIN { exit !(d <= m + 0.8) }' ||
+    fail "the show took $dosbox_seconds s in DOSBox, more than $machine_seconds s + 0.8 s"
+  awk -v u="$until_s" -v l="$length_s" 'BEGIN { exit !(u < l - 0.1) }' ||
+    fail "the speaker still sounds when DOSBox ends"
+  "$dosbox_check" pitch "${recordings[0]}" >"$work/pitch.txt" ||
     fail "the speaker's tones: $(cat "$work/pitch.txt")"
   tail -1 "$work/pitch.txt"
 else
   fail "${#recordings[@]} sound recordings, not one"
 fi
 
-# --- 2. a key ends the show, and the program runs again ---
+# --- 2. the refusals; a key ends the show, and the program runs again ---
+# V86RUN runs it in virtual 8086 mode, where it must refuse before anything that faults there,
+# and with "8" shows it an 8086's FLAGS.
+cp build/dos/V86RUN.COM "$work/c/"
+mapfile -t rc_v86_lines < <(errorlevel_to RCV86.TXT)
+mapfile -t rc_8086_lines < <(errorlevel_to RC8086.TXT)
 mapfile -t rc1_lines < <(errorlevel_to RC1.TXT)
 mapfile -t rc2_lines < <(errorlevel_to RC2.TXT)
-rm -f "$work/capture"/*.png
-start_dosbox "VGAINTRO > OUT1.TXT" "${rc1_lines[@]}" "VGAINTRO > OUT2.TXT" "${rc2_lines[@]}"
+mkdir "$work/show"
+mv "$work/capture"/* "$work/show/"
+start_dosbox "$cycles" "V86RUN > V86.TXT" "${rc_v86_lines[@]}" "V86RUN 8 > 8086.TXT" \
+  "${rc_8086_lines[@]}" "VGAINTRO > OUT1.TXT" "${rc1_lines[@]}" "VGAINTRO > OUT2.TXT" \
+  "${rc2_lines[@]}"
 sleep 4
 keys space
-key_time=$(now)
+second_started=$(now)
 sleep 3
-second_run_hint=$(pass_at "$(seconds_since "$key_time")")
+second_run_hint=$(pass_at "$(seconds_since "$second_started")")
 capture_key ctrl+F5 png
 sleep 1
 keys ctrl+c
-session_seconds=$(wait_dosbox 60)
+wait_dosbox 60
+ended_after=$(seconds_since "$second_started")
 check_run OUT1.TXT RC1.TXT "the show ended by a key"
 check_run OUT2.TXT RC2.TXT "the second run, ended by Ctrl+C"
-awk -v s="$session_seconds" 'BEGIN { exit !(s < 30) }' ||
-  fail "the keys did not end the shows: the session took $session_seconds s"
-mapfile -t second_shots < <(shots)
+awk -v s="$ended_after" 'BEGIN { exit !(s < 30) }' ||
+  fail "Ctrl+C did not end the second run: DOSBox ended $ended_after s after it started"
+refused() {  # output file, errorlevel file, the words the refusal must have, where it ran
+  grep -q "$3" "$work/c/$1" 2>/dev/null ||
+    fail "$4: not refused with \"$3\": $(cat "$work/c/$1" 2>/dev/null)"
+  [ "$(errorlevel_in "$2")" = 1 ] || fail "$4: errorlevel $(errorlevel_in "$2"), not 1"
+}
+refused V86.TXT RCV86.TXT "cannot run in virtual 8086 mode" "in virtual 8086 mode"
+refused 8086.TXT RC8086.TXT "needs a 386" "on an 8086"
+mapfile -t second_shots < <(captures png)
 if [ "${#second_shots[@]}" = 1 ]; then
-  build/release/tools/dosbox_check/dosbox_check shots "$second_run_hint:${second_shots[0]}" ||
+  "$dosbox_check" shots "$second_run_hint:${second_shots[0]}" ||
     fail "the second run does not show the logo"
 else
   fail "${#second_shots[@]} screenshots of the second run, not one"

@@ -9,6 +9,14 @@
 //     held to the best of the pictures after passes P - 1, P and P + 1. A shot fails when more
 //     dots differ than its scene allows; the exit code is 1 if any failed.
 //
+//     A shot given as FIRST-LAST:SHOT.png is looked for among those passes instead.
+//
+//   dosbox_check sounding RECORDING.wav
+//     How long the speaker sounds in a recording, from its first edge to its last (a step
+//     between two samples of more than a tenth of the largest): the show's length in the
+//     recording's time, from the music's start to its stop, in DOSBox's emulated time for a
+//     DOSBox capture.
+//
 //   dosbox_check pitch CAPTURE.wav
 //     The tones in a recording of the speaker against the track's: every period between two
 //     rising crossings of the middle level, as a frequency, taken to the nearest of the tones
@@ -105,7 +113,7 @@ Frame dosbox_picture(const DisplayState& state, const uint8_t* text_memory) {
 
 struct Shot {
   std::string file;
-  int hint_pass;
+  int first_pass, last_pass;     // where to look
   std::vector<uint8_t> colours;  // colour index per dot
   // Per pass near the hint: the differing dots of each band, against DOSBox's picture and
   // against the machine's.
@@ -154,12 +162,14 @@ class ShotMeasure : public MachineObserver {
   void on_status_check(Machine&) override { ++pass_; }
   void on_frame(const RetraceFrame& frame) override {
     const int shows = pass_ - 1;  // the picture of the retrace in pass P is the one after P - 1
-    bool wanted = false;
-    for (const Shot& shot : shots_) wanted |= std::abs(shows - shot.hint_pass) <= search_passes + 1;
-    if (!wanted || frame.picture == nullptr) return;
+    // The neighbours of the first and the last pass looked at are measured too.
+    auto near = [shows](const Shot& shot) {
+      return shows >= shot.first_pass - 1 && shows <= shot.last_pass + 1;
+    };
+    if (frame.picture == nullptr || std::none_of(shots_.begin(), shots_.end(), near)) return;
     const Frame dosbox = dosbox_picture(frame.state, frame.text_memory);
     for (Shot& shot : shots_) {
-      if (std::abs(shows - shot.hint_pass) > search_passes + 1) continue;
+      if (!near(shot)) continue;
       shot.dosbox_differences[shows] = band_differences(shot.colours, dosbox);
       shot.machine_differences[shows] = band_differences(shot.colours, *frame.picture);
     }
@@ -200,10 +210,18 @@ int check_shots(std::vector<Shot>& shots) {
   constexpr double dots = frame_width * frame_height;
   for (const Shot& shot : shots) {
     int pass = -1, fewest = 1 << 30;
-    for (const auto& [p, unused] : shot.dosbox_differences) {
+    for (int p = shot.first_pass; p <= shot.last_pass; ++p) {
       const int differences = banded_differences(shot.dosbox_differences, p);
       if (differences < fewest) pass = p, fewest = differences;
     }
+    // Where the picture stands still for some passes (the logo between two fade steps), the
+    // shot is of any of them: the middle one is the nearest guess.
+    int last_alike = pass;
+    while (last_alike < shot.last_pass &&
+           banded_differences(shot.dosbox_differences, last_alike + 1) == fewest) {
+      ++last_alike;
+    }
+    pass = pass < 0 ? pass : (pass + last_alike) / 2;
     size_t scene = 0;
     for (int first_pass = 0; scene < 2; ++scene) {
       first_pass += scene_table[scene].frames + 1;
@@ -214,9 +232,9 @@ int check_shots(std::vector<Shot>& shots) {
         100.0 * banded_differences(shot.machine_differences, pass) / dots;
     const bool ok = pass >= 0 && percent <= allowed_percent[scene];
     std::printf(
-        "%s: pass %d (asked near %d), %s: %.3f %% of the dots differ from DOSBox's "
+        "%s: pass %d (of %d to %d), %s: %.3f %% of the dots differ from DOSBox's "
         "picture (at most %.2f %%), %.3f %% from the machine's: %s\n",
-        shot.file.c_str(), pass, shot.hint_pass, scene_table[scene].label, percent,
+        shot.file.c_str(), pass, shot.first_pass, shot.last_pass, scene_table[scene].label, percent,
         allowed_percent[scene], machine_percent, ok ? "ok" : "FAIL");
     if (!ok) ++failures;
   }
@@ -225,18 +243,54 @@ int check_shots(std::vector<Shot>& shots) {
 
 // --- the speaker's tones ---
 
-int check_pitch(const char* path) {
+// The first channel of a sound file, and its sample rate; nothing if it cannot be read.
+std::vector<double> read_sound(const char* path, int& sample_rate_hz) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path, SFM_READ, &info);
   if (file == nullptr) {
     std::fprintf(stderr, "%s: %s\n", path, sf_strerror(nullptr));
-    return 1;
+    return {};
   }
   std::vector<double> interleaved(static_cast<size_t>(info.frames) * info.channels);
   sf_readf_double(file, interleaved.data(), info.frames);
   sf_close(file);
   std::vector<double> samples(static_cast<size_t>(info.frames));
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = interleaved[i * info.channels];
+  sample_rate_hz = info.samplerate;
+  return samples;
+}
+
+int sounding(const char* path) {
+  int rate_hz = 0;
+  const std::vector<double> samples = read_sound(path, rate_hz);
+  if (samples.size() < 2) return 1;
+  // The speaker's edges: DOSBox holds the last level when the gate closes, and the machine's
+  // sound fades to silence, so what sounds is where the level steps.
+  double largest_step = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    largest_step = std::max(largest_step, std::abs(samples[i] - samples[i - 1]));
+  }
+  size_t first = 0, last = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if (std::abs(samples[i] - samples[i - 1]) <= largest_step / 10) continue;
+    if (first == 0) first = i;
+    last = i;
+  }
+  if (first == 0) {
+    std::fprintf(stderr, "%s: silent\n", path);
+    return 1;
+  }
+  const double from_s = static_cast<double>(first) / rate_hz;
+  const double to_s = static_cast<double>(last) / rate_hz;
+  std::printf("%.3f s (from %.3f s to %.3f s of %.3f s)\n", to_s - from_s, from_s, to_s,
+              static_cast<double>(samples.size()) / rate_hz);
+  return 0;
+}
+
+int check_pitch(const char* path) {
+  int rate_hz = 0;
+  const std::vector<double> samples = read_sound(path, rate_hz);
+  if (samples.empty()) return 1;
 
   // The middle level: halfway between the square wave's two levels.
   std::vector<double> sorted = samples;
@@ -256,7 +310,7 @@ int check_pitch(const char* path) {
     const double crossing =
         static_cast<double>(i - 1) + (middle - samples[i - 1]) / (samples[i] - samples[i - 1]);
     if (last_crossing >= 0) {
-      const double hz = info.samplerate / (crossing - last_crossing);
+      const double hz = rate_hz / (crossing - last_crossing);
       uint16_t nearest = 0;
       double nearest_cents = 1e9;
       for (const auto& [divisor, tone_hz] : tones_hz) {
@@ -288,7 +342,8 @@ int check_pitch(const char* path) {
 
 int usage() {
   std::fputs(
-      "usage: dosbox_check shots HINT:SHOT.png ...\n"
+      "usage: dosbox_check shots HINT:SHOT.png|FIRST-LAST:SHOT.png ...\n"
+      "       dosbox_check sounding RECORDING.wav\n"
       "       dosbox_check pitch CAPTURE.wav\n",
       stderr);
   return 2;
@@ -298,6 +353,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "pitch") return check_pitch(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "sounding") return sounding(argv[2]);
   if (argc < 3 || std::string(argv[1]) != "shots") return usage();
 
   Frame first;
@@ -311,7 +367,14 @@ int main(int argc, char** argv) {
     const size_t colon = argument.find(':');
     if (colon == std::string::npos) return usage();
     Shot shot;
-    shot.hint_pass = std::atoi(argument.c_str());
+    const size_t dash = argument.find('-', 1);
+    if (dash != std::string::npos && dash < colon) {
+      shot.first_pass = std::atoi(argument.c_str());
+      shot.last_pass = std::atoi(argument.c_str() + dash + 1);
+    } else {
+      shot.first_pass = std::atoi(argument.c_str()) - search_passes;
+      shot.last_pass = shot.first_pass + 2 * search_passes;
+    }
     shot.file = argument.substr(colon + 1);
     if (!read_shot(shot, first.palette)) {
       std::fprintf(stderr, "%s: not a 720x400 PNG\n", shot.file.c_str());
