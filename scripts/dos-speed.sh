@@ -5,7 +5,8 @@
 # pass it shows (tools/dosbox_check). For each it prints the show's length in DOSBox's own time
 # (the tune's length in the recording, as scripts/dos-check.sh measures it), the program's on
 # the wall clock from its start to its end, and each scene's passes a second
-# between its first and its last screenshot (70.086 while every pass keeps to its frame). It
+# between its first and its last screenshot (70.086 while every pass keeps to its frame; the
+# logo's pictures stand still for up to 30 passes, so its figure is uncertain by a few). It
 # takes about two minutes a setting, and the machine should not be busy meanwhile: the passes a
 # second are measured on the wall clock.
 set -euo pipefail

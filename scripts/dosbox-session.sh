@@ -28,17 +28,18 @@ sleep_until() {  # $1 seconds after the moment $2
 }
 
 # Starts DOSBox at fixed cycles $1 running the DOS commands that follow (a batch file on its C:
-# drive: DOSBox takes no more than a dozen commands on its command line), then ending, and waits
-# for its window to have the keyboard.
+# drive: DOSBox takes no more than a dozen commands on its command line), then ending (a batch
+# started from another does not return to it: the EXIT is the batch's own), and waits for its
+# window to have the keyboard.
 dosbox_pid=0
 start_dosbox() {
   local cycles=$1
   shift
   printf '[dosbox]\ncaptures=%s\n[cpu]\ncycles=fixed %s\n' "$PWD/$work/capture" "$cycles" \
     >"$work/session.conf"
-  printf '%s\r\n' "$@" >"$work/c/SESSION.BAT"
+  printf '%s\r\n' "$@" EXIT >"$work/c/SESSION.BAT"
   dosbox -conf dos/dosbox.conf -conf "$work/session.conf" -c "mount c \"$PWD/$work/c\"" \
-    -c "c:" -c "SESSION" -c "exit" >>"$work/dosbox.log" 2>&1 &
+    -c "c:" -c "SESSION" >>"$work/dosbox.log" 2>&1 &
   dosbox_pid=$!
   dosbox_pids+=("$dosbox_pid")
   local window
@@ -61,14 +62,17 @@ capture_key() {
   done
   fail "DOSBox did not take $1"
 }
-# Waits for the DOSBox session to end, at most $1 seconds.
+# Waits for the DOSBox session to end by itself, at most $1 seconds.
 wait_dosbox() {
   local waited=0
   while kill -0 "$dosbox_pid" 2>/dev/null && [ "$waited" -lt $(($1 * 5)) ]; do
     sleep 0.2
     waited=$((waited + 1))
   done
-  kill "$dosbox_pid" 2>/dev/null || true
+  if kill -0 "$dosbox_pid" 2>/dev/null; then
+    fail "DOSBox still runs after $1 s"
+    kill "$dosbox_pid"
+  fi
   wait "$dosbox_pid" 2>/dev/null || true
 }
 # DOSBox's captures of one kind ($1: png or wav), oldest first.
