@@ -45,16 +45,20 @@ check_run() {  # output file, errorlevel file, what ran
 # --- 1. the whole show ---
 mapfile -t rc_lines < <(errorlevel_to RC.TXT)
 start_dosbox "$cycles" "PAUSE" "VGAINTRO > OUT.TXT" "${rc_lines[@]}" "PAUSE"
-capture_key ctrl+F6 wav  # DOSBox records its sound until it ends
+recording=$(capture_key ctrl+F6 wav) || fail "DOSBox does not record its sound"
 keys space               # the first PAUSE goes on: the program starts
 started=$(now)
 # Seconds into the show: the logo, the fx scene (scroller and wave, the split), the credits
 # (the sprites; the end of the page, where DOSBox wraps text memory at 32 KiB).
-hints=()
+shots=()  # HINT:FILE, the pass the moment of the key stands for and the shot DOSBox made
 for at in 3.5 12.5 20.5 27 35.5 46.5 58.5 65.5 77.5 89.5 100.5 109; do
   sleep_until "$at" "$started"
-  hints+=("$(pass_at "$(seconds_since "$started")")")
-  capture_key ctrl+F5 png
+  hint=$(pass_at "$(seconds_since "$started")")
+  if shot=$(capture_key ctrl+F5 png); then
+    shots+=("$hint:$shot")
+  else
+    fail "DOSBox took no screenshot at $at s"
+  fi
 done
 # The recording goes on for a second after the program, then the second PAUSE ends DOSBox.
 for _ in $(seq 1000); do [ -s "$work/c/RC.TXT" ] && break; sleep 0.2; done
@@ -64,29 +68,23 @@ keys space
 wait_dosbox 20
 check_run OUT.TXT RC.TXT "the whole show"
 
-mapfile -t show_shots < <(captures png)
-[ "${#show_shots[@]}" = "${#hints[@]}" ] || fail "${#show_shots[@]} screenshots, not ${#hints[@]}"
-arguments=()
-for i in "${!show_shots[@]}"; do arguments+=("${hints[$i]}:${show_shots[$i]}"); done
-"$dosbox_check" shots "${arguments[@]}" || fail "the screenshots differ from the pictures"
+[ "${#shots[@]}" -gt 0 ] && { "$dosbox_check" shots "${shots[@]}" ||
+  fail "the screenshots differ from the pictures"; }
 
-mapfile -t recordings < <(captures wav)
-if [ "${#recordings[@]}" = 1 ]; then
+if [ -n "$recording" ]; then
   build/release/app/vgaintro --headless --wav "$work/machine.wav" >/dev/null
   read -r machine_seconds _ < <("$dosbox_check" sounding "$work/machine.wav")
   read -r dosbox_seconds _ _ _ _ _ until_s _ _ length_s _ \
-    < <("$dosbox_check" sounding "${recordings[0]}")
+    < <("$dosbox_check" sounding "$recording")
   echo "dos-check: the tune sounds for $dosbox_seconds s in DOSBox at cycles=fixed $cycles," \
     "$machine_seconds s on the machine"
   awk -v d="$dosbox_seconds" -v m="$machine_seconds" 'BEGIN { exit !(d <= m + 0.8) }' ||
     fail "the show took $dosbox_seconds s in DOSBox, more than $machine_seconds s + 0.8 s"
   awk -v u="$until_s" -v l="$length_s" 'BEGIN { exit !(u < l - 0.1) }' ||
     fail "the speaker still sounds when DOSBox ends"
-  "$dosbox_check" pitch "${recordings[0]}" >"$work/pitch.txt" ||
+  "$dosbox_check" pitch "$recording" >"$work/pitch.txt" ||
     fail "the speaker's tones: $(cat "$work/pitch.txt")"
   tail -1 "$work/pitch.txt"
-else
-  fail "${#recordings[@]} sound recordings, not one"
 fi
 
 # --- 2. the refusals; a key ends the show, and the program runs again ---
@@ -107,7 +105,7 @@ keys space
 second_started=$(now)
 sleep 3
 second_run_hint=$(pass_at "$(seconds_since "$second_started")")
-capture_key ctrl+F5 png
+second_shot=$(capture_key ctrl+F5 png) || fail "DOSBox took no screenshot of the second run"
 sleep 1
 keys ctrl+c
 wait_dosbox 60
@@ -123,12 +121,9 @@ refused() {  # output file, errorlevel file, the words the refusal must have, wh
 }
 refused V86.TXT RCV86.TXT "cannot run in virtual 8086 mode" "in virtual 8086 mode"
 refused 8086.TXT RC8086.TXT "needs a 386" "on an 8086"
-mapfile -t second_shots < <(captures png)
-if [ "${#second_shots[@]}" = 1 ]; then
-  "$dosbox_check" shots "$second_run_hint:${second_shots[0]}" ||
+if [ -n "${second_shot:-}" ]; then
+  "$dosbox_check" shots "$second_run_hint:$second_shot" ||
     fail "the second run does not show the logo"
-else
-  fail "${#second_shots[@]} screenshots of the second run, not one"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -31,7 +31,7 @@ for cycles in "${settings[@]}"; do
   rm -f "$work/capture"/* "$work/c/DONE.TXT"
   # The second PAUSE keeps DOSBox, and its recording, going after the program.
   start_dosbox "$cycles" "PAUSE" "VGAINTRO" "ECHO done > DONE.TXT" "PAUSE"
-  capture_key ctrl+F6 wav
+  capture_key ctrl+F6 wav >/dev/null || fail "DOSBox does not record its sound"
   keys space
   started=$(now)
   times=()

@@ -49,18 +49,22 @@ start_dosbox() {
 # Keys to the DOSBox window, as typed.
 keys() { xdotool key --delay 60 "$@"; }
 # One of DOSBox's capture keys, sent again until the file it makes is there (a key sent while
-# the window is still settling can be lost): $1 the key, $2 the files' extension.
+# the window is still settling can be lost): $1 the key, $2 the files' extension. Prints the
+# file's name; fails when DOSBox made none.
 capture_key() {
   local before
-  before=$(ls "$work/capture" | grep -c "\.$2\$" || true)
-  for _ in 1 2 3 4 5; do
+  before=$(captures "$2" | wc -l)
+  for _ in 1 2 3; do
     keys "$1"
-    for _ in $(seq 15); do
-      [ "$(ls "$work/capture" | grep -c "\.$2\$" || true)" -gt "$before" ] && return 0
+    for _ in $(seq 30); do
+      if [ "$(captures "$2" | wc -l)" -gt "$before" ]; then
+        captures "$2" | tail -1
+        return 0
+      fi
       sleep 0.1
     done
   done
-  fail "DOSBox did not take $1"
+  return 1
 }
 # Waits for the DOSBox session to end by itself, at most $1 seconds.
 wait_dosbox() {
