@@ -51,7 +51,21 @@ _start:
         test $0x7000, %ax
         jz no_386
         popf
+        jmp start_386
 
+        // Within a short jump of the checks: the near conditional jumps are the 386's.
+no_386:
+        mov $message_no_386, %dx
+        jmp refuse
+in_v86_mode:
+        mov $message_v86, %dx
+refuse:
+        mov $0x09, %ah          // INT 21h function 09h: a $-terminated text to standard output
+        int $0x21
+        mov $0x4C01, %ax        // exit code 1
+        int $0x21
+
+start_386:
         // Flat real mode: a data descriptor of base 0 and limit 4 GiB is loaded into DS, ES, FS
         // and GS in protected mode; back in real mode, loading a segment sets the base again
         // and keeps the limit.
@@ -95,17 +109,6 @@ _start:
 4:
         calll dos_main
         mov $0x4C, %ah          // INT 21h function 4Ch: end with the exit code in AL
-        int $0x21
-
-no_386:
-        mov $message_no_386, %dx
-        jmp refuse
-in_v86_mode:
-        mov $message_v86, %dx
-refuse:
-        mov $0x09, %ah          // INT 21h function 09h: a $-terminated text to standard output
-        int $0x21
-        mov $0x4C01, %ax        // exit code 1
         int $0x21
 
 message_no_386:

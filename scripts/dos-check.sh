@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# VGAINTRO.EXE in DOSBox 0.74, a second PC that checks the emulated one. Two DOSBox sessions on
-# a display of their own, at cycles=fixed 2000 (about a 386 at 20 MHz), keys and DOSBox's
-# capture keys sent with xdotool (scripts/dosbox-session.sh):
+# VGAINTRO.EXE in DOSBox 0.74, a second PC that checks the emulated one. First, in the program
+# itself: what an 8086 or a 286 runs of it before it refuses is theirs to run. Then two DOSBox
+# sessions on a display of their own, at cycles=fixed 2000 (about a 386 at 20 MHz), keys and
+# DOSBox's capture keys sent with xdotool (scripts/dosbox-session.sh):
 # 1. the whole show, its standard output redirected to a file: the farewell with CR LF,
 #    errorlevel 0; the speaker recorded (Ctrl+F6) from before the program starts to after it
 #    ended, so that the tune's length in the recording is the show's in DOSBox's own time, which
@@ -41,6 +42,19 @@ check_run() {  # output file, errorlevel file, what ran
     fail "$3: standard output is not the farewell with CR LF: $(od -c "$work/c/$1" | head -3)"
   [ "$(errorlevel_in "$2")" = 0 ] || fail "$3: errorlevel $(errorlevel_in "$2")"
 }
+
+# --- 0. what an 8086 or a 286 runs before it refuses ---
+# From the start to the 386's own code, the processor checks and the refusal: 8086 instructions,
+# and the 286's SMSW, which only a 286 or later reaches. (An 8086 would take the 386's near
+# conditional jump, 0F 8x, for something else entirely.)
+address() { llvm-nm build/dos/VGAINTRO.elf | awk -v name="$1" '$3 == name { print "0x" $1 }'; }
+not_8086=$(llvm-objdump -d --triple=i386-pc-linux-code16 build/dos/VGAINTRO.elf \
+  --start-address="$(address _start)" --stop-address="$(address start_386)" |
+  awk -F'\t' '/^ *[0-9a-f]+:/ { bytes = $1; sub(/^ *[0-9a-f]+: */, "", bytes)
+      if (bytes ~ /^(66|67|60|61|62|68|69|6a|6b|6c|6d|6e|6f|c0|c1|c8|c9) / ||
+          (bytes ~ /^0f / && bytes !~ /^0f 01 e0/)) print }')
+[ -z "$not_8086" ] || fail "the start runs instructions an 8086 or a 286 lacks before it refuses:
+$not_8086"
 
 # --- 1. the whole show ---
 mapfile -t rc_lines < <(errorlevel_to RC.TXT)
