@@ -1,9 +1,9 @@
 // The program's operations (platform/program_api.h) on a real PC under DOS, in 16-bit real mode
-// on a 386 in flat real mode (start.S): ports with IN and OUT, far memory through FS, which holds
-// segment 0 with a 4 GiB limit, so that a far address is reached by its linear address; the
-// video BIOS and DOS through INT 10h and INT 21h; the interrupt flag with CLI and STI. The build
-// optimises the whole program at the link, so that these, one call per byte in the intro's loops,
-// are inlined there.
+// on a 386 in flat real mode (start.S): ports with IN and OUT; far memory through GS, loaded with
+// the far address's segment for each access, and its 16-bit offset, which wraps within the
+// segment as a far address does; the video BIOS and DOS through INT 10h and INT 21h; the
+// interrupt flag with CLI and STI. The build optimises the whole program at the link, so that
+// these, one call per byte in the intro's loops, are inlined there.
 #include "platform/program_api.h"
 
 #include "driver/demo.h"
@@ -20,11 +20,11 @@ int dos_main();
 }
 
 // DOS and the BIOS are 16-bit code that may keep no more than the 16-bit registers, and a
-// resident program hooked into them may use any: around each call the program's EBP and its
-// segments are saved (DS, ES and SS hold the program's segment, FS and GS segment 0 with their
-// 4 GiB limits), and the other registers are operands or clobbered.
-#define SAVE_SEGMENTS "push %%ebp\n\tpush %%ds\n\tpush %%es\n\tpush %%fs\n\tpush %%gs\n\t"
-#define RESTORE_SEGMENTS "pop %%gs\n\tpop %%fs\n\tpop %%es\n\tpop %%ds\n\tpop %%ebp\n\t"
+// resident program hooked into them may use any: around each call the program's EBP and the
+// segments its code relies on are saved (DS and ES hold the program's segment with their 4 GiB
+// limits), and the other registers are operands or clobbered.
+#define SAVE_SEGMENTS "push %%ebp\n\tpush %%ds\n\tpush %%es\n\t"
+#define RESTORE_SEGMENTS "pop %%es\n\tpop %%ds\n\tpop %%ebp\n\t"
 
 namespace {
 

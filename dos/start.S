@@ -6,8 +6,8 @@
 // segment, so that a 32-bit offset, which is what the compiler makes of every pointer, names the
 // same byte through CS, DS, ES and SS. The code and the stacks lie in the first 64 KiB (IP and
 // SP are 16 bits); the data, the asset bank with it, reaches beyond, which real mode allows only
-// once DS and ES have the 4 GiB limit of "flat real mode". FS and GS hold 0: with the same limit
-// they reach any byte of the first megabyte by its linear address, segment * 16 + offset.
+// once DS and ES have the 4 GiB limit of "flat real mode". GS is the far memory's
+// (program_api.cpp), loaded with a far address's segment for each access.
 //
 // Up to the 386 check the code uses nothing but 8086 instructions, so that an 8086 or a 286
 // gets to say why it cannot run the show.
@@ -66,9 +66,9 @@ refuse:
         int $0x21
 
 start_386:
-        // Flat real mode: a data descriptor of base 0 and limit 4 GiB is loaded into DS, ES, FS
-        // and GS in protected mode; back in real mode, loading a segment sets the base again
-        // and keeps the limit.
+        // Flat real mode: a data descriptor of base 0 and limit 4 GiB is loaded into DS and ES
+        // in protected mode; back in real mode, loading a segment sets the base again and keeps
+        // the limit.
         cli
         xor %eax, %eax
         mov %cs, %ax
@@ -83,8 +83,6 @@ start_386:
 1:      mov $flat_data_selector, %bx
         mov %bx, %ds
         mov %bx, %es
-        mov %bx, %fs
-        mov %bx, %gs
         and $0xFE, %al
         mov %eax, %cr0
         jmp 2f
@@ -93,9 +91,6 @@ start_386:
         mov %ax, %es
         mov %ax, %ss
         mov $main_stack_top, %esp
-        xor %ax, %ax
-        mov %ax, %fs
-        mov %ax, %gs
         sti
         cld
 
@@ -120,9 +115,10 @@ message_v86:
 
 // The entries behind which the program's interrupt handlers run (set_interrupt_vector): the
 // vector points at entry k, which calls dos_interrupt_handlers[k] as a C++ function. The
-// interrupted code may be anything (DOS, the BIOS, the program itself), so every register is
-// saved, the program's segments are loaded, and the handler runs on a stack of its own, unless
-// an entry is already on it, which only a handler that enabled interrupts could allow.
+// interrupted code may be anything (DOS, the BIOS, the program itself, between loading GS and
+// the far access through it), so every register the handler may change is saved, the program's
+// segments are loaded, and the handler runs on a stack of its own, unless an entry is already on
+// it, which only a handler that enabled interrupts could allow.
         .text
         .irp slot, 0, 1, 2, 3
 interrupt_entry_\slot:
@@ -134,14 +130,10 @@ interrupt_entry_\slot:
 interrupt_entry:
         push %ds
         push %es
-        push %fs
         push %gs
         mov %cs, %ax
         mov %ax, %ds
         mov %ax, %es
-        xor %ax, %ax
-        mov %ax, %fs
-        mov %ax, %gs
         movzwl %bx, %ebx
         mov dos_interrupt_handlers(,%ebx,4), %ebx
         mov %ss, %dx
@@ -162,7 +154,6 @@ interrupt_entry:
         mov %dx, %ss
         mov %ecx, %esp
         pop %gs
-        pop %fs
         pop %es
         pop %ds
         popal
