@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The DOSBox sessions of scripts/dos-check.sh and scripts/dos-speed.sh, sourced by them from the
 # top of the tree: a display of their own (Xvfb), DOSBox with the project's configuration and
 # the cycles asked for, keys sent with xdotool, DOSBox's captures in one folder.
