@@ -42,7 +42,7 @@ void timer_restore() {
   port_write_byte(Port::pit_channel0, 0x00);  // 0, 0: divisor 65536, about 18.2 Hz
   port_write_byte(Port::pit_channel0, 0x00);
   enable_interrupts();
-  set_interrupt_vector(timer_interrupt, music.saved_timer_vector);
+  restore_interrupt_vector(timer_interrupt, music.saved_timer_vector);
 }
 
 void speaker_on() {

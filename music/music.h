@@ -14,7 +14,7 @@ struct MusicVariables {
   uint16_t music_position = 0;  // byte offset in music_track of the divisor sent last
   // 3D38h: the byte offset of the entry after the last one played; entry 0 follows instead.
   uint16_t music_loop_end = static_cast<uint16_t>(2 * music_loop_entries);
-  InterruptHandler saved_timer_vector = nullptr;
+  SavedInterruptVector saved_timer_vector{};
 };
 extern MusicVariables music;
 void music_load();

@@ -25,16 +25,14 @@ Machine& machine() {
   return *bound_machine;
 }
 
-// The BIOS's own routines as the program sees them in the vector table: far addresses it may
-// save, put back, or call to chain to the BIOS.
-void bios_timer_entry() {
-  bios_timer_interrupt(machine());
+// The BIOS's own routines that a vector may hold. A saved vector (program_api.h) is the address
+// of the routine it names, a handler of the program's or one of these.
+using BiosRoutine = void (*)(Machine&);
+constexpr BiosRoutine bios_routines[] = {bios_timer_interrupt};
+
+SavedInterruptVector saved_vector_of(uintptr_t address) {
+  return static_cast<SavedInterruptVector>(address);
 }
-struct BiosEntry {
-  void (*routine)(Machine&);
-  InterruptHandler entry;
-};
-constexpr BiosEntry bios_entries[] = {{bios_timer_interrupt, bios_timer_entry}};
 
 }  // namespace
 
@@ -78,17 +76,19 @@ uint8_t console_read_key() {
 void console_write(const char* text) {
   machine().dos_write(text);
 }
-InterruptHandler get_interrupt_vector(uint8_t number) {
+SavedInterruptVector get_interrupt_vector(uint8_t number) {
   const InterruptVector vector = machine().dos_get_vector(number);
-  for (const BiosEntry& b : bios_entries) {
-    if (vector.bios == b.routine) return b.entry;
-  }
-  return vector.program;
+  if (vector.bios != nullptr) return saved_vector_of(reinterpret_cast<uintptr_t>(vector.bios));
+  return saved_vector_of(reinterpret_cast<uintptr_t>(vector.program));
 }
 void set_interrupt_vector(uint8_t number, InterruptHandler handler) {
-  InterruptVector vector{handler, nullptr};
-  for (const BiosEntry& b : bios_entries) {
-    if (handler == b.entry) vector = {nullptr, b.routine};
+  machine().dos_set_vector(number, InterruptVector{handler, nullptr});
+}
+void restore_interrupt_vector(uint8_t number, SavedInterruptVector saved) {
+  const auto address = static_cast<uintptr_t>(saved);
+  InterruptVector vector{reinterpret_cast<InterruptHandler>(address), nullptr};
+  for (const BiosRoutine routine : bios_routines) {
+    if (address == reinterpret_cast<uintptr_t>(routine)) vector = {nullptr, routine};
   }
   machine().dos_set_vector(number, vector);
 }

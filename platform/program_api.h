@@ -29,6 +29,10 @@ struct BiosRegisters {
 
 // An interrupt handler of the program: runs with interrupts disabled and returns by IRET.
 using InterruptHandler = void (*)();
+// An interrupt vector as INT 21h function 35h gives it, for the program to keep and put back,
+// never to call or look into: on the PC it is the far address (segment and offset) of whatever
+// handler was installed, the BIOS's or a resident program's, in no segment of the program's own.
+enum class SavedInterruptVector : uintptr_t {};
 
 void port_write_byte(uint16_t port, uint8_t value);
 uint8_t port_read_byte(uint16_t port);
@@ -42,8 +46,9 @@ void port_write_word(uint16_t port, uint16_t value);
 
 uint8_t far_read_byte(FarAddress address);
 void far_write_byte(FarAddress address, uint8_t value);
-// Copies count bytes of the program's own data (DS:SI on the PC) to destination, first byte
-// first.
+// Copies count bytes of the program's own data to destination, first byte first; the
+// destination's offset wraps within its segment. The source may lie anywhere in the program's
+// data, beyond its first 64 KiB too (on the PC a 32-bit offset from the program's segment).
 void far_copy(FarAddress destination, const uint8_t* source, uint16_t count);
 
 // INT 10h with the block's registers; returns them as the BIOS leaves them.
@@ -56,9 +61,12 @@ uint8_t console_read_key();
 // Text to standard output; each '\n' becomes the console's line ending.
 void console_write(const char* text);
 
-// INT 21h functions 35h and 25h.
-InterruptHandler get_interrupt_vector(uint8_t number);
+// INT 21h function 35h: the vector as it stands.
+SavedInterruptVector get_interrupt_vector(uint8_t number);
+// INT 21h function 25h with a handler of the program's: from the next interrupt on, it runs.
 void set_interrupt_vector(uint8_t number, InterruptHandler handler);
+// INT 21h function 25h with a vector saved before: the handler that was there runs again.
+void restore_interrupt_vector(uint8_t number, SavedInterruptVector saved);
 
 // CLI and STI.
 void disable_interrupts();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages vgaintro needs to build and run; with --tests, also those that
-# only the tests, the sanitizer and clang builds, the benchmarks and the WebAssembly check need.
-# Quick when they are there.
+# Installs the Debian packages vgaintro needs to build and run; with --dos, also those that the
+# DOS program (scripts/dos.sh) needs to build and play; with --tests, also those that only the
+# tests, the sanitizer and clang builds, the benchmarks, the WebAssembly check and the DOSBox
+# checks need. Quick when they are there.
 set -euo pipefail
 
 packages=(
@@ -14,12 +15,22 @@ packages=(
   # the recorder
   ffmpeg
 )
+dos_packages=(
+  # 16-bit code for a 386 from clang (-m16) with LTO, linked by lld, written out by llvm-objcopy;
+  # g++-multilib brings the 32-bit C++ headers it compiles with
+  clang lld llvm g++-multilib
+  # the native build the DOS build takes its asset bank from is configured with its tests
+  libgtest-dev libbenchmark-dev
+  # a PC to play it on
+  dosbox
+)
+# The tests take the DOS packages too (clang, GoogleTest and Google Benchmark with them).
 test_packages=(
-  # the clang build and its sanitizers
-  clang libclang-rt-14-dev
-  # tests and benchmarks; emscripten and node for the WebAssembly build's check
-  libgtest-dev libbenchmark-dev emscripten nodejs
-  # the front-end checks: a display, its keys, terminals, the sound's measure
+  # the clang build's sanitizers
+  libclang-rt-14-dev
+  # emscripten and node for the WebAssembly build's check
+  emscripten nodejs
+  # the front-end checks and DOSBox's: a display, its keys, terminals, the sound's measure
   xvfb xdotool tmux sox
   # the terminal tests find the program's pid with pgrep; GNU time for the CPU figures
   procps time
@@ -33,9 +44,10 @@ test_packages=(
 command -v npm >/dev/null || packages+=(npm)
 
 case "${1:-}" in
-  --tests) packages+=("${test_packages[@]}") ;;
+  --dos) packages+=("${dos_packages[@]}") ;;
+  --tests) packages+=("${dos_packages[@]}" "${test_packages[@]}") ;;
   "") ;;
-  *) echo "usage: scripts/install-deps.sh [--tests]" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh [--dos|--tests]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -32,10 +32,12 @@ depends=$(field Depends)
 extracted=$(mktemp -d)
 trap 'rm -rf "$extracted"' EXIT
 dpkg-deb --extract "$deb" "$extracted"
-# Each library as the loader finds it for the program's own architecture: ldconfig's cache also
-# lists the x32 and i386 builds that g++-multilib brings, and the first of them may not be ours.
+# A library can be there for other architectures too (g++-multilib brings the i386 and x32
+# builds of libstdc++): the one that counts is in the program's own architecture's folder.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for library in $(readelf -d "$extracted/usr/bin/vgaintro" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldd "$extracted/usr/bin/vgaintro" | awk -v name="$library" '$1 == name { print $3 }')
+  path=$(ldconfig -p | awk -v name="$library" -v folder="/$multiarch/" \
+    '$1 == name && index($NF, folder) && !found { print $NF; found = 1 }')
   # dpkg knows a library by the name it was installed under: /lib or /usr/lib, a link or not.
   real=$(realpath "$path")
   package=$(dpkg-query -S "$path" "$real" "${real#/usr}" 2>/dev/null |
@@ -56,7 +58,8 @@ expected="/usr/bin/vgaintro 0755
 /usr/share/icons/hicolor/32x32/apps/vgaintro.png 0644
 /usr/share/icons/hicolor/48x48/apps/vgaintro.png 0644
 /usr/share/icons/hicolor/scalable/apps/vgaintro.svg 0644
-/usr/share/man/man1/vgaintro.1.gz 0644"
+/usr/share/man/man1/vgaintro.1.gz 0644
+/usr/share/vgaintro/VGAINTRO.EXE 0644"
 dpkg-deb --contents "$deb"
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --numeric-owner |
   awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6, $1, $2 }' | LC_ALL=C sort)
@@ -87,6 +90,7 @@ if [ "$(id -u)" -eq 0 ] && [ "${VGAINTRO_THROWAWAY_MACHINE:-}" = 1 ]; then
     [ ! -e "$path" ] || fail "dpkg -r left $path"
   done <<<"$expected"
   [ ! -e /usr/share/doc/vgaintro ] || fail "dpkg -r left /usr/share/doc/vgaintro"
+  [ ! -e /usr/share/vgaintro ] || fail "dpkg -r left /usr/share/vgaintro"
 fi
 
 [ "$failures" -eq 0 ]

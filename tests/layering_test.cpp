@@ -1,8 +1,9 @@
 // The layers stay apart: the intro includes only its own headers, the asset bank and the
 // platform's two headers meant for programs; the platform nothing above it; the output files
-// (files/) nothing but their own; the live show only the platform; the hosts no intro; and only
-// the hosts use SDL, libpng and libsndfile. The build enforces the include roots too (each layer
-// compiles against a root of its own); this scan names the line that climbs.
+// (files/) nothing but their own; the live show only the platform; the hosts no intro; the DOS
+// program's platform layer only the program's API and its entry; and only the hosts use SDL,
+// libpng and libsndfile. The build enforces the include roots too (each layer compiles against a
+// root of its own); this scan names the line that climbs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +32,9 @@ const Layer layers[] = {
     {{"files/"}, {"files/"}, false},
     {{"live/"}, {"live/", "platform/"}, false},
     {{"host/"}, {"host/", "live/", "platform/", "files/"}, true},
+    // The DOS program's platform layer: the program's API and its entry, nothing of the
+    // emulated PC's.
+    {{"dos/"}, {"platform/program_api.h", "driver/demo.h"}, false},
 };
 
 bool starts_with(const std::string& s, const std::string& prefix) {
@@ -87,6 +91,7 @@ TEST(Layering, ScanFindsWhatItLooksFor) {
       {"platform/vga.cpp", "#  include \"app/options.h\"", true},
       {"host/window.cpp", "#include \"driver/demo.h\"", true},
       {"assets/tables.cpp", "#include \"platform/frame.h\"", true},
+      {"dos/program_api.cpp", "#include \"platform/machine.h\"", true},
       {"scenes/logo.cpp", "#include \"platform/program_api.h\"", false},
       {"scenes/logo.cpp", "#include \"assets/bank.h\"", false},
       {"display/vga.cpp", "#include \"platform/registers.h\"", false},
@@ -94,6 +99,7 @@ TEST(Layering, ScanFindsWhatItLooksFor) {
       {"host/window.cpp", "#include <SDL.h>", false},
       {"host/window.cpp", "#include \"platform/machine.h\"", false},
       {"app/main.cpp", "#include \"driver/demo.h\"", false},
+      {"dos/program_api.cpp", "#include \"platform/program_api.h\"", false},
       {"scenes/logo.cpp", "// see platform/machine.h", false},
       {"files/output_file.cpp", "#include \"host/stop_signals.h\"", true},
       {"files/output_file.cpp", "#include <png.h>", true},

@@ -66,7 +66,7 @@ TEST_F(MusicTest, WrapsAfterTheLastPlayedEntryAndNeverReadsBeyond) {
 
 TEST_F(MusicTest, StopGivesTheTimerBackAndSilencesOnlyTheSpeakerBits) {
   port_write_byte(0x61, 0x0C);  // bits the player does not own
-  const InterruptHandler before = get_interrupt_vector(8);
+  const SavedInterruptVector before = get_interrupt_vector(8);
   music_start();
   run_ticks(3);
   music_stop();
@@ -79,6 +79,17 @@ TEST_F(MusicTest, StopGivesTheTimerBackAndSilencesOnlyTheSpeakerBits) {
   const size_t sent = divisors().size();
   run_ticks(10);
   EXPECT_EQ(divisors().size(), sent) << "the player's handler is gone";
+}
+
+// A vector saved while another program's handler is installed (here the player's own) puts that
+// handler back, not the BIOS's routine.
+TEST_F(MusicTest, StopPutsBackAHandlerOfAProgramThatWasThereBefore) {
+  set_interrupt_vector(8, music_tick);
+  music_start();
+  music_stop();
+  EXPECT_EQ(machine_.vector(8), (InterruptVector{music_tick, nullptr}));
+  machine_.idle_until(machine_.now() + 3 * 65536 * units_per_pit_clock + units_per_pit_clock);
+  EXPECT_EQ(divisors().size(), 3u) << "the handler that was there before runs again, at 18.2 Hz";
 }
 
 TEST_F(MusicTest, TimeOfDayStandsStillWhileThePlayerOwnsTheTimer) {

@@ -77,19 +77,23 @@ std::multiset<std::string> packages_installed(const std::string& arguments, int&
   return packages;
 }
 
-TEST(InstallDepsScript, TheTestsPackagesOnlyForTheTestsAndEachPackageOnce) {
-  const std::set<std::string> test_only = {
-      "libgtest-dev", "libbenchmark-dev", "clang", "xvfb", "xdotool", "tmux", "sox", "emscripten"};
+TEST(InstallDepsScript, TheDosAndTestsPackagesOnlyWhenAskedForAndEachPackageOnce) {
+  const std::set<std::string> dos_only = {"clang", "lld", "g++-multilib", "dosbox"};
+  const std::set<std::string> test_only = {"xvfb", "xdotool", "tmux", "sox", "emscripten"};
   struct Case {
     const char* arguments;
-    bool with_tests;
+    bool with_dos, with_tests;
   };
-  for (const Case c : {Case{"", false}, Case{"--tests", true}}) {
+  for (const Case c :
+       {Case{"", false, false}, Case{"--dos", true, false}, Case{"--tests", true, true}}) {
     int exit_code = -1;
     const std::multiset<std::string> packages = packages_installed(c.arguments, exit_code);
     EXPECT_EQ(exit_code, 0) << c.arguments;
     for (const char* needed : {"cmake", "g++", "libsdl2-dev", "console-data", "ffmpeg"}) {
       EXPECT_EQ(packages.count(needed), 1u) << needed << " with '" << c.arguments << "'";
+    }
+    for (const std::string& p : dos_only) {
+      EXPECT_EQ(packages.count(p), c.with_dos ? 1u : 0u) << p << " with '" << c.arguments << "'";
     }
     for (const std::string& p : test_only) {
       EXPECT_EQ(packages.count(p), c.with_tests ? 1u : 0u) << p << " with '" << c.arguments << "'";
