@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "app/loader.h"
@@ -30,6 +31,26 @@ std::optional<int32_t> parse_whole_number(const std::string& text, int32_t lowes
   const auto [stop, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || stop != end || value < lowest || value > highest) return std::nullopt;
   return value;
+}
+
+// A pass, or a moment of the show in seconds ("60.8s") as the pass nearest to it.
+std::optional<int32_t> parse_moment(const std::string& text, int32_t lowest, int32_t highest) {
+  if (!text.ends_with('s')) return parse_whole_number(text, lowest, highest);
+  const std::string seconds = text.substr(0, text.size() - 1);
+  const size_t point = seconds.find('.');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+  };
+  if (!digits(std::string_view(seconds).substr(0, point)) ||
+      (point != std::string::npos && !digits(std::string_view(seconds).substr(point + 1))) ||
+      seconds.size() > 12) {
+    return std::nullopt;
+  }
+  const double pass = std::round(std::stod(seconds) * frame_rate_hz);
+  if (pass < lowest || pass > highest) return std::nullopt;
+  return static_cast<int32_t>(pass);
 }
 
 // "--key-at takes P from 0 to 7863, not '-1'"
@@ -294,17 +315,18 @@ const OptionRow option_rows[] = {
     {.name = "--start-at",
      .value = "P",
      .group = OptionGroup::timing,
-     .description = "begin at pass P (0 to 7862): passes 0 to P-1 run unseen and unheard, then "
-                    "the run goes on exactly as a whole show does from there (the pictures, "
-                    "the sound, the trace from pass P); `--shot` and `--key-at` must not be "
-                    "before P",
+     .description = "begin at pass P (0 to 7862), or at a moment of the show in seconds, as "
+                    "`60.8s`, to the nearest pass (as the web page's `#t=60.8`): passes 0 to "
+                    "P-1 run unseen and unheard, then the run goes on exactly as a whole show "
+                    "does from there (the pictures, the sound, the trace from pass P); `--shot` "
+                    "and `--key-at` must not be before P",
      .completion = ValueCompletion::pass,
      .lowest = 0,
      .highest = show_facts().last_pass,
      .apply =
          [](Options& o, const OptionRow& row, const std::string& value, std::string& error) {
-           const std::optional<int32_t> pass = parse_whole_number(value, row.lowest, row.highest);
-           if (!pass) error = number_error(row, value);
+           const std::optional<int32_t> pass = parse_moment(value, row.lowest, row.highest);
+           if (!pass) error = number_error(row, value) + " (nor a time in seconds, as 60.8s)";
            o.start_at_pass = pass.value_or(0);
            return pass.has_value();
          }},

@@ -19,6 +19,19 @@ LiveShow::LiveShow(Machine& machine, const SpeakerSynth& sound_from, Seeker* see
   state_.position = std::clamp(machine.pass(), 0, rules_.last_pass);
   if (options_.console_on_screen) machine.show_console_on_screen();
   watch(sound_from);
+  // Until the first frame made from here comes through, the picture as the machine stands: at
+  // the status check that begins a pass, the one right after the pass before.
+  ShownFrame now;
+  now.pass = machine.pass() - 1;
+  now.time = machine.now();
+  now.number = machine.retraces();
+  if (options_.pictures) {
+    auto picture = std::make_shared<Frame>();
+    machine.compose_now(*picture);
+    now.picture = std::move(picture);
+  }
+  if (options_.cells) now.cells = std::make_shared<const CellView>(machine.cells_now());
+  shown_ = std::move(now);
 }
 
 LiveShow::~LiveShow() {

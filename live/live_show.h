@@ -101,6 +101,13 @@ class LiveShow : public MachineObserver {
   // Counts the moves that made virtual time stand still or jump (a pause, a resume, a move
   // elsewhere): a front-end paced by the wall clock anchors its clock anew when it changes.
   uint64_t time_breaks() const { return time_breaks_; }
+  // The sound through the cone from now on, or flat (a cone begun now, at rest).
+  void set_cone(bool on) {
+    if (on != cone_.has_value()) cone_ = on ? std::optional<SpeakerCone>(SpeakerCone()) : std::nullopt;
+  }
+  // The number of the show's next sample the device is given (sample n is the sound at n / 48000
+  // s of virtual time); 0 without sound.
+  uint64_t next_sample() const { return feed_ ? feed_->samples_rendered() : 0; }
   // A key script set while the show runs: no move goes past its pass from now on.
   void set_key_at(std::optional<int32_t> pass) { rules_.key_at = pass; }
   // Characters typed: to the program's keyboard while it plays (never while paused).

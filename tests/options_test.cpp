@@ -56,6 +56,22 @@ TEST(Options, AcceptedForms) {
   EXPECT_TRUE(parse_options({"--export-assets", "d", "--headless", "--help"}, error)->help);
 }
 
+// A moment given in seconds is the pass nearest to it, as the web page's #t= is.
+TEST(Options, StartAtTakesAPassOrAMomentInSeconds) {
+  struct Case {
+    const char* value;
+    int32_t pass;
+  };
+  const Case cases[] = {{"4262", 4262}, {"60.8s", 4261}, {"42.8s", 3000}, {"0s", 0},
+                        {"0.007s", 0},  {"0.008s", 1},   {"112.1s", 7857}};
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<Options> o = parse_options({"--headless", "--start-at", c.value}, error);
+    ASSERT_TRUE(o) << c.value << ": " << error;
+    EXPECT_EQ(o->start_at_pass, c.pass) << c.value;
+  }
+}
+
 TEST(Options, MistakesAreOneClearLine) {
   struct Case {
     std::vector<std::string> arguments;
@@ -73,6 +89,12 @@ TEST(Options, MistakesAreOneClearLine) {
       {{"--key-at", "7864"}, "--key-at takes P from 0 to 7863, not '7864'"},
       {{"--key-at", "12x"}, "--key-at takes P from 0 to 7863, not '12x'"},
       {{"--scale", "9"}, "--scale takes N from 1 to 8, not '9'"},
+      {{"--start-at", "113s"},
+       "--start-at takes P from 0 to 7862, not '113s' (nor a time in seconds, as 60.8s)"},
+      {{"--start-at", "1.s"},
+       "--start-at takes P from 0 to 7862, not '1.s' (nor a time in seconds, as 60.8s)"},
+      {{"--start-at", "-1s"},
+       "--start-at takes P from 0 to 7862, not '-1s' (nor a time in seconds, as 60.8s)"},
       {{"--headless=yes"}, "option --headless takes no value"},
       {{"--wav"}, "option --wav needs a value"},
       {{"--trace", ""}, "--trace takes FILE, not ''"},

@@ -65,6 +65,11 @@
   const fullscreenButton = document.getElementById('fullscreen');
   const muteButton = document.getElementById('mute');
   const againButton = document.getElementById('again');
+  const lookButton = document.getElementById('look');
+  const speakerButton = document.getElementById('speaker');
+  const linkButton = document.getElementById('link');
+  const linkShown = document.getElementById('link-shown');
+  const crtLook = new vgaintroCrtLook.CrtLook();
   const endButton = document.getElementById('end');
   const clockLabel = document.getElementById('clock');
   const pauseButton = document.getElementById('pause');
@@ -91,6 +96,10 @@
   const prescaled = document.createElement('canvas');
   const prescaledContext = prescaled.getContext('2d', { alpha: false });
   let shownPicture = null;
+  // What the page's address asks for (readAddress), and the look and the speaker now.
+  let address = { pass: 0, note: '', look: 'sharp', speaker: 'flat' };
+  let look = 'sharp';
+  let speaker = 'flat';
   let shownPictureCopy = null;
 
   // The machine the person watches, and the one for the replays (made when first needed).
@@ -220,9 +229,80 @@
     sourceContext.putImageData(picture, 0, 0);
     prescaledContext.imageSmoothingEnabled = false;
     prescaledContext.drawImage(source, 0, 0, prescaled.width, prescaled.height);
+    if (look === 'crt') {
+      crtLook.draw(screenContext, prescaled, source, 0, 0, screen.width, screen.height);
+      return;
+    }
     screenContext.imageSmoothingEnabled = true;
     screenContext.imageSmoothingQuality = 'low';
     screenContext.drawImage(prescaled, 0, 0, screen.width, screen.height);
+  }
+
+  // --- the address: a link to a moment, the look and the speaker ---
+
+  // The page's address may name where the show starts and how it looks and sounds:
+  // #pass=4262 (or #t=60.8, seconds of the show, to the nearest pass), look=crt, speaker=cone,
+  // joined by &. A pass that is not one is said on the start screen, and the show starts at 0.
+  function readAddress() {
+    const fragment = new URLSearchParams(location.hash.replace(/^#/, ''));
+    const wanted = { pass: 0, note: '', look: 'sharp', speaker: 'flat' };
+    const named = fragment.has('pass') ? ['pass', fragment.get('pass')]
+      : fragment.has('t') ? ['t', fragment.get('t')] : null;
+    if (named) {
+      const [name, text] = named;
+      const value = Number(text);
+      const pass = name === 'pass' ? value : Math.round(value * facts.framesPerSecond);
+      const whole = name === 'pass' ? /^\d+$/.test(text) : /^\d+(\.\d+)?$/.test(text);
+      if (whole && pass >= 0 && pass <= facts.lastPass) {
+        wanted.pass = pass;
+      } else {
+        const last = name === 'pass' ? facts.lastPass
+          : (facts.lastPass / facts.framesPerSecond).toFixed(1);
+        wanted.note = `#${name}=${text.slice(0, 12)} is not from 0 to ${last}: the show starts at 0`;
+      }
+    }
+    if (fragment.get('look') === 'crt') wanted.look = 'crt';
+    if (fragment.get('speaker') === 'cone') wanted.speaker = 'cone';
+    return wanted;
+  }
+
+  // The page's own address at the moment shown, with the look and the speaker as they are.
+  function linkToHere() {
+    const parts = [`pass=${position()}`];
+    if (look === 'crt') parts.push('look=crt');
+    if (speaker === 'cone') parts.push('speaker=cone');
+    return `${location.href.replace(/#.*$/, '')}#${parts.join('&')}`;
+  }
+
+  // Copies the link to the clipboard; where the browser refuses that, it is shown to copy by hand.
+  async function copyLink() {
+    const link = linkToHere();
+    linkShown.value = link;
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      copied = true;
+    } catch {
+      // no clipboard here (a file:// page, a refused permission): the link is shown
+    }
+    linkButton.textContent = copied ? 'Link copied' : 'Link';
+    linkShown.classList.toggle('shown', !copied);
+    if (!copied) linkShown.select();
+    showControls();
+  }
+
+  function setLook(value) {
+    look = value;
+    lookButton.textContent = look === 'crt' ? 'Look: CRT' : 'Look: sharp';
+    lookButton.setAttribute('aria-pressed', String(look === 'crt'));
+    if (shownPicture) draw(shownPicture);
+  }
+
+  function setSpeaker(value) {
+    speaker = value;
+    speakerButton.textContent = speaker === 'cone' ? 'Speaker: cone' : 'Speaker: flat';
+    speakerButton.setAttribute('aria-pressed', String(speaker === 'cone'));
+    if (live && showing()) live._live_speaker(speaker === 'cone' ? 1 : 0);
   }
 
   // The module's picture() where it is, in the module's memory (which may move as it grows).
@@ -505,24 +585,37 @@
     beginShow();
   }
 
+  // A show from the pass the page's address names (0 without one), its sound going on from
+  // there as --start-at's does.
   function beginShow() {
     audioClock = audioRunning();
-    tellWorklet({ reset: 0, paused: false });
+    live._set_key_at(keyAtPass === null ? -1 : keyAtPass);
+    live._live_start(address.pass, speaker === 'cone' ? 1 : 0);
+    const first = live._live_next_sample();
+    tellWorklet({ reset: first, paused: false });
     stage.classList.remove('paused');
     pauseButton.textContent = 'Pause';
-    sentSamples = 0;
-    playedSample = 0;
-    heardSample = 0;
-    playedReport = { played: 0, frame: audioFrame() };
+    sentSamples = first;
+    playedSample = first;
+    heardSample = first;
+    playedReport = { played: first, frame: audioFrame() };
     wallAnchor = null;
     endStatusShown = false;
     statusLabel.textContent = '';
     document.title = 'vgaintro';
-    live._set_key_at(keyAtPass === null ? -1 : keyAtPass);
-    live._live_start();
     if (inspecting) live._live_inspect(1);
     state = 'playing';
     showClock();
+  }
+
+  // The start screen, with what the page has to say of its address.
+  function showStartScreen() {
+    const length = live.lengthBytesUTF8(address.note) + 1;
+    const pointer = live._malloc(length);
+    live.stringToUTF8(address.note, pointer, length);
+    live._start_screen(pointer);
+    live._free(pointer);
+    drawLivePicture();
   }
 
   function playAgain() {
@@ -661,9 +754,30 @@
 
   // A control clicked keeps the keyboard with the player: it takes no focus.
   for (const button of [fullscreenButton, muteButton, againButton, inspectButton, pauseButton,
-    endButton]) {
+    endButton, lookButton, speakerButton, linkButton]) {
     button.addEventListener('mousedown', (event) => event.preventDefault());
   }
+  lookButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    setLook(look === 'crt' ? 'sharp' : 'crt');
+  });
+  speakerButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    setSpeaker(speaker === 'cone' ? 'flat' : 'cone');
+  });
+  linkButton.addEventListener('click', (event) => {
+    event.stopPropagation();
+    copyLink();
+  });
+  linkShown.addEventListener('click', (event) => event.stopPropagation());
+  // A new address while the start screen shows: the show will start where it says.
+  window.addEventListener('hashchange', () => {
+    if (state !== 'waiting' || !facts) return;
+    address = readAddress();
+    setLook(address.look);
+    setSpeaker(address.speaker);
+    showStartScreen();
+  });
   fullscreenButton.addEventListener('click', (event) => {
     event.stopPropagation();
     toggleFullscreen();
@@ -816,8 +930,10 @@
     leadSamples = (facts.sampleRate * 60) / 1000;
     maxLagSamples = facts.sampleRate / 4;
     audioReady = setUpAudio();
-    live._start_screen();
-    drawLivePicture();
+    address = readAddress();
+    setLook(address.look);
+    setSpeaker(address.speaker);
+    showStartScreen();
     // The scenes' beginnings on the timeline.
     for (const scene of facts.scenes.slice(1)) {
       const mark = document.createElement('div');

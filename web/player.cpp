@@ -114,13 +114,37 @@ class PageSound : public SoundOut {
   std::deque<std::pair<Command, uint64_t>> commands_;
 };
 
+// Where a show begins: at power-on, or (a link to a moment, #pass=P) at the status check that
+// begins pass P after the passes before it ran unseen and unheard, the speaker (and the cone)
+// standing where a whole run's would, as --start-at does.
+struct StartPoint {
+  SpeakerSynth synth;
+  std::optional<SpeakerCone> cone;
+};
+StartPoint start_at(Machine& machine, int32_t pass, bool cone) {
+  StartPoint start;
+  if (cone) start.cone.emplace();
+  if (pass > 0) start.synth = replay_to_pass(machine, pass, start.cone ? &*start.cone : nullptr);
+  return start;
+}
+
+LiveShowOptions page_options(const std::optional<SpeakerCone>& cone) {
+  LiveShowOptions options;
+  options.show = show_facts();
+  options.pictures = true;
+  options.console_on_screen = true;
+  options.cone = cone;
+  return options;
+}
+
 struct Page {
-  explicit Page(std::optional<int32_t> key_at)
+  Page(std::optional<int32_t> key_at, int32_t start_pass, bool cone)
       : run(key_at),
-        show(run.machine(), SpeakerSynth(), &run, &sound,
-             {.show = show_facts(), .pictures = true, .console_on_screen = true}) {}
+        start(start_at(run.machine(), start_pass, cone)),
+        show(run.machine(), start.synth, &run, &sound, page_options(start.cone)) {}
   PageRun run;
   PageSound sound;
+  StartPoint start;
   LiveShow show;
   std::shared_ptr<const Frame> drawn;  // the picture last put into picture_rgba
   std::shared_ptr<const InspectorSnapshot> inspected;  // the snapshot last given to the page
@@ -394,17 +418,22 @@ EMSCRIPTEN_KEEPALIVE uint8_t* picture() {
 
 // The start screen into picture(): the page's black 4:3 box with the program's name, drawn by
 // the machine's composer in mode 3 as it stands at power-on.
-EMSCRIPTEN_KEEPALIVE void start_screen() {
+EMSCRIPTEN_KEEPALIVE void start_screen(const char* note) {
   const Machine machine;
   std::vector<uint8_t> text(text_memory_bytes, 0);
   for (size_t i = 0; i < text.size(); i += 2) text[i + 1] = 0x07;
-  for (const StartLine& line : start_lines) {
-    for (size_t i = 0; i < line.text.size(); ++i) {
+  const auto put = [&](const StartLine& line) {
+    for (size_t i = 0; i < line.text.size() && line.column + i < screen_columns; ++i) {
       const size_t cell = static_cast<size_t>(line.row * screen_columns + line.column) + i;
       text[2 * cell] = static_cast<uint8_t>(line.text[i]);
       text[2 * cell + 1] = line.attribute;
     }
-  }
+  };
+  for (const StartLine& line : start_lines) put(line);
+  // What the page has to say of the address it was opened with, centred below, in yellow.
+  const std::string_view said = note;
+  const int column = std::max(0, screen_columns - static_cast<int>(said.size())) / 2;
+  put({16, column, 0x0E, said});
   Frame frame;
   compose_fast(machine.vga().display_state(), text.data(), frame);
   frame_to_rgba(frame);
@@ -412,10 +441,21 @@ EMSCRIPTEN_KEEPALIVE void start_screen() {
 
 // --- the show the person watches ---
 
-// A fresh machine with the intro loaded; nothing runs before the first live_run.
-EMSCRIPTEN_KEEPALIVE void live_start() {
+// A fresh machine with the intro loaded, standing at the status check that begins `pass` (0:
+// power-on), the sound through the cone when `cone`; nothing runs before the first live_run.
+// live_next_sample() then tells the sample the sound begins with.
+EMSCRIPTEN_KEEPALIVE void live_start(int pass, int cone) {
   live.reset();
-  live = std::make_unique<Page>(key_at_pass);
+  live = std::make_unique<Page>(key_at_pass, std::clamp(pass, 0, show_facts().last_pass),
+                                cone != 0);
+}
+EMSCRIPTEN_KEEPALIVE double live_next_sample() {
+  return live ? static_cast<double>(live->show.next_sample()) : 0.0;
+}
+
+// The sound through the cone (1) or flat (0) from now on.
+EMSCRIPTEN_KEEPALIVE void live_speaker(int cone) {
+  if (live) live->show.set_cone(cone != 0);
 }
 
 // Runs the show to the moment of sample `sample`; the sound made on the way is in live_samples().

@@ -4,7 +4,7 @@
 # @MACHINE_CODE@, gzip-compressed and in base64: the page inflates it with the browser's
 # DecompressionStream. Compressed without a name or a time stamp, the same build makes the
 # same page.
-foreach(part PAGE_SCRIPT SOUND_WORKLET MACHINE_SCRIPT)
+foreach(part PAGE_SCRIPT CRT_LOOK_SCRIPT SOUND_WORKLET MACHINE_SCRIPT)
   file(READ "${${part}}" content)
   # Inline in a <script> element, the text must not close it, nor open an HTML comment (in
   # which a "<script" would change where the element ends).

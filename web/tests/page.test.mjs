@@ -54,6 +54,7 @@ let profile;
 let work;
 const nativeShots = new Map();
 let nativeWav;
+let nativeConeWav;
 const spanStarts = new Map();
 
 before(async () => {
@@ -62,6 +63,9 @@ before(async () => {
   execFileSync(native, ['--headless', ...shots, '--wav', join(work, 'show.wav')], { stdio: 'ignore' });
   for (const pass of PICTURE_PASSES) nativeShots.set(pass, readPng(join(work, `${pass}.png`)));
   nativeWav = wavSamples(readFileSync(join(work, 'show.wav')));
+  execFileSync(native, ['--headless', '--key-at', '400', '--speaker', 'cone', '--wav', join(work, 'cone.wav')],
+    { stdio: 'ignore' });
+  nativeConeWav = wavSamples(readFileSync(join(work, 'cone.wav')));
   const passes = [...new Set(SOUND_SPANS.flat())].map(String);
   for (const line of execFileSync(passSamples, passes, { encoding: 'utf8' }).trim().split('\n')) {
     const [pass, sample] = line.split(' ').map(Number);
@@ -95,7 +99,7 @@ async function openPlayer(viewport = { width: 1280, height: 960, deviceScaleFact
   // The page is the whole player: it asks for nothing but itself.
   page.on('request', (request) => {
     const asked = request.url();
-    if (asked !== url && !asked.startsWith('data:')) errors.push(`requested ${asked}`);
+    if (asked !== url.replace(/#.*$/, '') && !asked.startsWith('data:')) errors.push(`requested ${asked}`);
   });
   await page.setViewport(viewport);
   if (beforePage) await page.evaluateOnNewDocument(beforePage);
@@ -937,4 +941,106 @@ describe('on a phone', () => {
       await closePlayer(page);
     });
   }
+});
+
+describe('a link to a moment', () => {
+  // Opens the page at `fragment`, starts it with a click and pauses it at once: where it stands.
+  const startedAt = async (fragment) => {
+    const page = await openPlayer(undefined, null, `${pageUrl}${fragment}`);
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.state === 'playing', 3000, 'the show to start');
+    const position = await page.evaluate(() => { vgaintro.pause(); return vgaintro.position; });
+    return { page, position };
+  };
+
+  test('#pass=4262 starts the show there, exactly: the picture is picture(4261) as the show goes on', async () => {
+    const { page, position } = await startedAt('#pass=4262');
+    assert.ok(position >= 4262 && position <= 4262 + 15, `position ${position}`);
+    assert.ok(await page.evaluate(`(${SHOWN_IS_PICTURE})(${position - 1})`), `the picture is not picture(${position - 1})`);
+    await closePlayer(page);
+  });
+
+  test('#t=42.8 starts at the pass of 42.8 s, 3000', async () => {
+    const { page, position } = await startedAt('#t=42.8');
+    assert.ok(position >= 3000 && position <= 3000 + 15, `position ${position}`);
+    await closePlayer(page);
+  });
+
+  test('a bad pass is said on the start screen, and the show starts at 0', async () => {
+    for (const fragment of ['#pass=99999', '#pass=abc', '#t=-3']) {
+      const page = await openPlayer(undefined, null, `${pageUrl}${fragment}`);
+      // The note, in yellow on the start screen's row 16.
+      const yellow = await page.evaluate(() => {
+        const d = vgaintro.shownPicture().data;
+        let n = 0;
+        for (let y = 16 * 16; y < 17 * 16; ++y) {
+          for (let x = 0; x < 720; ++x) {
+            const i = 4 * (y * 720 + x);
+            if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85) ++n;
+          }
+        }
+        return n;
+      });
+      assert.ok(yellow > 500, `${fragment}: no note on the start screen (${yellow} dots)`);
+      await page.mouse.click(640, 480);
+      await waitFor(page, () => vgaintro.state === 'playing', 3000, 'the show to start');
+      const position = await page.evaluate(() => { vgaintro.pause(); return vgaintro.position; });
+      assert.ok(position <= 15, `${fragment}: started at ${position}`);
+      await closePlayer(page);
+    }
+  });
+
+  test('the link copied at a moment opens the show at the same pass', async () => {
+    const page = await openPlayer();
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.state === 'playing', 3000, 'the show to start');
+    await page.evaluate(() => { vgaintro.pause(); vgaintro.seek(2500); });
+    await page.mouse.move(600, 700);
+    await page.click('#link');
+    await sleep(200);
+    // From a file:// page the clipboard is refused: the link is shown to copy.
+    const link = await page.$eval('#link-shown', (element) => element.value);
+    assert.match(link, /#pass=2500$/);
+    await closePlayer(page);
+    const { page: opened, position } = await startedAt(link.slice(link.indexOf('#')));
+    assert.ok(position >= 2500 && position <= 2515, `the link opened at ${position}`);
+    await closePlayer(opened);
+  });
+});
+
+describe('the look and the speaker', () => {
+  test('#look=crt draws the monitor\'s look over the exact picture, the same each time', async () => {
+    const shots = {};
+    for (const look of ['sharp', 'crt']) {
+      const page = await openPlayer(undefined, null, `${pageUrl}#pass=2000&look=${look}`);
+      await page.mouse.click(640, 480);
+      await waitFor(page, () => vgaintro.state === 'playing', 3000, 'the show to start');
+      await page.evaluate(() => { vgaintro.pause(); vgaintro.seek(2000); });
+      await sleep(3000); // the controls fade away
+      assert.ok(await page.evaluate(`(${SHOWN_IS_PICTURE})(1999)`), `${look}: the machine's picture is not picture(1999)`);
+      shots[look] = [readPng(await page.screenshot({ type: 'png' })), readPng(await page.screenshot({ type: 'png' }))];
+      await closePlayer(page);
+    }
+    const differing = (a, b) => a.rgba.reduce((n, v, i) => n + (v !== b.rgba[i] ? 1 : 0), 0);
+    assert.equal(differing(shots.crt[0], shots.crt[1]), 0, 'the look is not the same each time');
+    assert.ok(differing(shots.crt[0], shots.sharp[0]) > 100000, 'the look changes nothing');
+  });
+
+  test('#speaker=cone: the live sound is the native --speaker cone --wav\'s, sample for sample', async () => {
+    const page = await openPlayer(undefined, recordWorkletSound, `${pageUrl}#speaker=cone`);
+    await page.mouse.click(640, 480);
+    await waitFor(page, () => vgaintro.pass > 200, 6000, 'pass 200');
+    const played = fromBase64(await page.evaluate(`(() => {
+      const blocks = window.soundToWorklet;
+      const all = new Int16Array(blocks.reduce((sum, block) => sum + block.length, 0));
+      let at = 0;
+      for (const block of blocks) { all.set(block, at); at += block.length; }
+      return (${TO_BASE64})(all);
+    })()`), Int16Array);
+    assert.ok(played.length > 2 * 48000, `only ${played.length} samples`);
+    const differs = played.findIndex((value, i) => value !== nativeConeWav[i]);
+    assert.equal(differs, -1, `sample ${differs} differs from the native cone WAV's`);
+    assert.ok(played.some((value, i) => value !== nativeWav[i]), 'the cone changed nothing');
+    await closePlayer(page);
+  });
 });
