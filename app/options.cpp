@@ -39,9 +39,8 @@ std::optional<int32_t> parse_moment(const std::string& text, int32_t lowest, int
   const std::string seconds = text.substr(0, text.size() - 1);
   const size_t point = seconds.find('.');
   const auto digits = [](std::string_view part) {
-    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    return !part.empty() &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (!digits(std::string_view(seconds).substr(0, point)) ||
       (point != std::string::npos && !digits(std::string_view(seconds).substr(point + 1))) ||

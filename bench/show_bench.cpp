@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/loader.h"
-#include "live/replay.h"
 #include "host/show_script.h"
+#include "live/replay.h"
 #include "platform/composer.h"
 #include "platform/fiber.h"
 #include "platform/machine.h"

@@ -272,7 +272,8 @@ void draw_text_lines(RgbaImage& panel, const std::vector<std::string>& lines,
   int y = text_top;
   for (size_t i = 0; i < lines.size(); ++i, y += line_height) {
     if (before != nullptr && i < before->size() && (*before)[i] == lines[i]) continue;
-    if (before != nullptr) fill_rect(panel, text_x, y, map_x - text_x - 1, line_height, panel_background);
+    if (before != nullptr)
+      fill_rect(panel, text_x, y, map_x - text_x - 1, line_height, panel_background);
     const bool value_line = i >= 3 && (i - 3) % 2 == 0;
     const bool meaning_line = i >= 3 && !value_line;
     if (value_line) {
@@ -292,8 +293,8 @@ void draw_legend(RgbaImage& panel, size_t lines, uint64_t strip_frame) {
   int y = text_top + static_cast<int>(lines) * line_height + line_height / 2;
   int x = text_x;
   fill_rect(panel, text_x, y, map_x - text_x - 1, line_height, panel_background);
-  draw_text(panel, x, y, "port writes of frame " + dec(strip_frame) + " by scan line:",
-            text_colour, panel_background);
+  draw_text(panel, x, y, "port writes of frame " + dec(strip_frame) + " by scan line:", text_colour,
+            panel_background);
   y += line_height;
   for (int device = 0; device < write_device_count; ++device) {
     fill_rect(panel, x, y + 4, 8, 8, device_colours[device]);
@@ -322,7 +323,8 @@ const RgbaImage& InspectorPanel::draw(const InspectorSnapshot& s) {
   // The map and the strip, cleared to the panel where they are drawn (their outlines a dot
   // outside) when what they show changed.
   if (whole || !(s.display == map_display_) || s.text_memory != map_memory_) {
-    if (!whole) fill_rect(image_, map_x - 1, map_top - 1, map_width + 2, map_height + 2, panel_background);
+    if (!whole)
+      fill_rect(image_, map_x - 1, map_top - 1, map_width + 2, map_height + 2, panel_background);
     draw_memory_map(image_, s);
     map_display_ = s.display;
     map_memory_ = s.text_memory;

@@ -1,6 +1,6 @@
-// The inspector's panel: what the adapter and the timer are doing, beside the picture. The registers
-// the show's tricks rest on, by their manual names, with their values and what they mean; a
-// small map of the whole text memory with the part each region of the screen shows; the port
+// The inspector's panel: what the adapter and the timer are doing, beside the picture. The
+// registers the show's tricks rest on, by their manual names, with their values and what they mean;
+// a small map of the whole text memory with the part each region of the screen shows; the port
 // writes of the last frame by the scan line they happened on, coloured by device; the pass, the
 // scene, the virtual time and the frame count.
 //

@@ -53,7 +53,8 @@ void play_live(LiveFrontEnd& front_end, LiveShow& show) {
     pacer.sleep_until_due(now);
     show.send_sound();
     const MachineTime delay = show.picture_delay();
-    const LiveShow::Presented presented = show.present(now >= delay ? now - delay : 0, pacer.lag(now));
+    const LiveShow::Presented presented =
+        show.present(now >= delay ? now - delay : 0, pacer.lag(now));
     if (presented != LiveShow::Presented::nothing) {
       front_end.draw(show, presented == LiveShow::Presented::late_frame);
     }

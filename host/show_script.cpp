@@ -6,9 +6,7 @@
 
 ShowScript::ShowScript(Machine& machine, std::vector<ShotRequest> shots,
                        std::optional<int32_t> key_at_pass)
-    : machine_(machine),
-      shots_(std::move(shots)),
-      key_script_(machine, key_at_pass) {
+    : machine_(machine), shots_(std::move(shots)), key_script_(machine, key_at_pass) {
   machine.attach(*this, {.status_checks = true});
 }
 
@@ -48,8 +46,8 @@ std::string ShowScript::error() const {
   for (const ShotRequest& shot : shots_) {
     if (shot.pass < machine_.pass()) continue;
     return std::string(shot.option()) + " " + std::to_string(shot.pass) + ":" + shot.path +
-           ": the show ended in pass " + std::to_string(machine_.pass()) + ", before that picture; " +
-           shot.path + " not written";
+           ": the show ended in pass " + std::to_string(machine_.pass()) +
+           ", before that picture; " + shot.path + " not written";
   }
   return {};
 }

@@ -25,9 +25,9 @@
 #include "host/live_options.h"
 #include "host/overlay.h"
 #include "host/run_loop.h"
+#include "host/stop_signals.h"
 #include "live/live_show.h"
 #include "live/seeker.h"
-#include "host/stop_signals.h"
 #include "platform/machine.h"
 
 enum class ColourMode { truecolor, xterm256, ansi16 };
@@ -143,8 +143,7 @@ class TerminalPlayer : public LiveFrontEnd {
   // Needs a terminal on standard output (and, for keys, on standard input). The sound goes to
   // `sound` (none: silent).
   static std::unique_ptr<TerminalPlayer> open(const LiveOptions& options,
-                                              std::unique_ptr<SoundOut> sound,
-                                              std::string& error);
+                                              std::unique_ptr<SoundOut> sound, std::string& error);
   ~TerminalPlayer() override;
   TerminalPlayer(const TerminalPlayer&) = delete;
   TerminalPlayer& operator=(const TerminalPlayer&) = delete;

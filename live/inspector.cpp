@@ -90,4 +90,3 @@ InspectorSnapshot Inspector::snapshot_now() {
   return take(machine_.now(), machine_.vga().display_state(), machine_.vga().text_memory(),
               machine_.retraces(), machine_.pass() - 1);
 }
-

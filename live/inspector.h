@@ -97,4 +97,3 @@ class Inspector : public MachineObserver {
 inline uint16_t scan_line_at(MachineTime time) {
   return static_cast<uint16_t>(time % units_per_frame / units_per_line);
 }
-

@@ -103,7 +103,8 @@ class LiveShow : public MachineObserver {
   uint64_t time_breaks() const { return time_breaks_; }
   // The sound through the cone from now on, or flat (a cone begun now, at rest).
   void set_cone(bool on) {
-    if (on != cone_.has_value()) cone_ = on ? std::optional<SpeakerCone>(SpeakerCone()) : std::nullopt;
+    if (on != cone_.has_value())
+      cone_ = on ? std::optional<SpeakerCone>(SpeakerCone()) : std::nullopt;
   }
   // The number of the show's next sample the device is given (sample n is the sound at n / 48000
   // s of virtual time); 0 without sound.

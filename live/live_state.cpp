@@ -23,8 +23,7 @@ Transition resumed(const LiveState& state) {
   return t;
 }
 
-Transition moved_to(const LiveState& state, int32_t target, bool step_on,
-                    const LiveRules& rules) {
+Transition moved_to(const LiveState& state, int32_t target, bool step_on, const LiveRules& rules) {
   Transition t{state};
   if (target == state.position) return t;
   const bool paused = state.mode == LiveMode::paused;

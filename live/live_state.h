@@ -70,10 +70,10 @@ enum class MachineWork : uint8_t {
 // What the sound must do for a transition.
 enum class SoundWork : uint8_t {
   none,
-  fade_out,       // the pause
-  go_on,          // resume: what was held back plays on, fading in
-  from_here,      // resume elsewhere: from the machine's present, fading in from silence
-  jump,           // playing: fade out, and from the new place fade in
+  fade_out,   // the pause
+  go_on,      // resume: what was held back plays on, fading in
+  from_here,  // resume elsewhere: from the machine's present, fading in from silence
+  jump,       // playing: fade out, and from the new place fade in
 };
 
 struct Transition {

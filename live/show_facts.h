@@ -21,4 +21,5 @@ struct ShowFacts {
 
 // A second of the show in whole passes (the frame rate, 28322000 / 404100 Hz, is 70.086): the
 // stride of the steps that go a second at a time.
-inline constexpr int32_t passes_per_second = static_cast<int32_t>(units_per_second / units_per_frame);
+inline constexpr int32_t passes_per_second =
+    static_cast<int32_t>(units_per_second / units_per_frame);

@@ -189,8 +189,7 @@ void Machine::retrace() {
   // Every speaker edge up to now has been told before the frame, so that sound rendered up to
   // the frame's moment is complete.
   if (speaker_.listened()) speaker_.catch_up(now_);
-  const RetraceFrame frame{retraces_++, at,         pass() - 1,
-                           frame_state_, vga_.text_memory(), picture};
+  const RetraceFrame frame{retraces_++, at, pass() - 1, frame_state_, vga_.text_memory(), picture};
   for (MachineObserver* o : frame_observers_) o->on_frame(frame);
   if (stop_at_frame_) stop_requested_ = true;
 }

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "app/loader.h"
-#include "live/replay.h"
 #include "host/show_script.h"
+#include "live/replay.h"
 #include "platform/machine.h"
 
 namespace {

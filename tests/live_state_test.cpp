@@ -12,7 +12,6 @@ std::ostream& operator<<(std::ostream& out, const LiveState& s);
 
 namespace {
 
-
 LiveState state_of(LiveMode mode, int32_t position, bool moved = false, bool unheard = false) {
   LiveState s;
   s.mode = mode;

@@ -13,8 +13,8 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "frontend_fixture.h"
-#include "live/replay.h"
 #include "host/trace_writer.h"
+#include "live/replay.h"
 #include "machine_fixture.h"
 #include "platform/speaker_feed.h"
 

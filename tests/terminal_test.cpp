@@ -16,8 +16,8 @@
 
 #include "app/loader.h"
 #include "frontend_fixture.h"
-#include "live/replay.h"
 #include "host/show_script.h"
+#include "live/replay.h"
 #include "machine_fixture.h"
 #include "platform/composer.h"
 
@@ -319,7 +319,7 @@ TEST(TerminalUnderTmux, EveryWayOutPutsTheTerminalBack) {
   if (!have_tool("tmux")) GTEST_SKIP() << "needs tmux";
   struct Case {
     const char* name;
-    std::string how;  // tmux arguments, or kill -SIGNAL with the program's pid
+    std::string how;      // tmux arguments, or kill -SIGNAL with the program's pid
     bool paused = false;  // paused first (Ctrl+S): a stop stops all the same
   };
   const Case cases[] = {

@@ -137,8 +137,8 @@ TEST(WindowInspector, F12OnASmallScreenKeepsTheWindowOnIt) {
       << "xdotool windowfocus --sync $W key F12; sleep 1\n"
       << "xdotool getwindowgeometry --shell $W > " << geometry << "\n"
       << "kill -TERM $pid; wait $pid\n";
-  const int exit_code = shell("timeout 30 xvfb-run -a -s '-screen 0 1024x768x24' sh " +
-                              (folder / "run.sh").string());
+  const int exit_code =
+      shell("timeout 30 xvfb-run -a -s '-screen 0 1024x768x24' sh " + (folder / "run.sh").string());
   EXPECT_EQ(exit_code, 0);
   const std::string shape = read_text(geometry);
   int x = -1, y = -1, width = 0, height = 0;

@@ -217,7 +217,8 @@ TEST(Window, EveryWayOutEndsTheShowThroughTheIntro) {
       {"SIGINT", find + " >/dev/null && kill -INT $pid"},
       // Paused, the keys are the host's, but a stop still stops.
       {"Ctrl+C while paused", find + " windowfocus --sync key Pause sleep 0.3 key ctrl+c"},
-      {"SIGTERM while paused", find + " windowfocus --sync key Pause && sleep 0.3 && kill -TERM $pid"},
+      {"SIGTERM while paused",
+       find + " windowfocus --sync key Pause && sleep 0.3 && kill -TERM $pid"},
   };
   for (const Case& c : cases) {
     const std::string out = (folder / "out").string();

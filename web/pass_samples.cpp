@@ -22,8 +22,9 @@ class PassSamples : public MachineObserver {
   void on_status_check(Machine& machine) override {
     // Samples n with n / 48000 s before the check's moment, as the synthesiser counts them.
     const uint64_t clock = machine.pit_clock();
-    const uint64_t before = (clock * SpeakerSynth::sample_rate_hz + SpeakerSynth::pit_clock_hz - 1) /
-                            SpeakerSynth::pit_clock_hz;
+    const uint64_t before =
+        (clock * SpeakerSynth::sample_rate_hz + SpeakerSynth::pit_clock_hz - 1) /
+        SpeakerSynth::pit_clock_hz;
     for (const int pass : passes_) {
       if (pass == machine.pass()) {
         std::printf("%d %llu\n", pass, static_cast<unsigned long long>(before));

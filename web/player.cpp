@@ -146,7 +146,7 @@ struct Page {
   PageSound sound;
   StartPoint start;
   LiveShow show;
-  std::shared_ptr<const Frame> drawn;  // the picture last put into picture_rgba
+  std::shared_ptr<const Frame> drawn;                  // the picture last put into picture_rgba
   std::shared_ptr<const InspectorSnapshot> inspected;  // the snapshot last given to the page
 };
 
@@ -340,25 +340,44 @@ struct PageKey {
   Key key;
 };
 constexpr PageKey page_keys[] = {
-    {"F1", Key::f1},           {"F2", Key::f2},
-    {"F3", Key::f3},           {"F4", Key::f4},
-    {"F5", Key::f5},           {"F6", Key::f6},
-    {"F7", Key::f7},           {"F8", Key::f8},
-    {"F9", Key::f9},           {"F10", Key::f10},
-    {"F11", Key::f11},         {"F12", Key::f12},
-    {"Home", Key::home},       {"ArrowUp", Key::up},
-    {"PageUp", Key::page_up},  {"ArrowLeft", Key::left},
-    {"ArrowRight", Key::right}, {"End", Key::end},
-    {"ArrowDown", Key::down},  {"PageDown", Key::page_down},
-    {"Insert", Key::insert},   {"Delete", Key::del},
-    {"Numpad0", Key::keypad_0}, {"Numpad1", Key::keypad_1},
-    {"Numpad2", Key::keypad_2}, {"Numpad3", Key::keypad_3},
-    {"Numpad4", Key::keypad_4}, {"Numpad5", Key::keypad_5},
-    {"Numpad6", Key::keypad_6}, {"Numpad7", Key::keypad_7},
-    {"Numpad8", Key::keypad_8}, {"Numpad9", Key::keypad_9},
-    {"NumpadDecimal", Key::keypad_period}, {"Enter", Key::enter},
-    {"NumpadEnter", Key::keypad_enter}, {"Escape", Key::escape},
-    {"Backspace", Key::backspace}, {"Tab", Key::tab},
+    {"F1", Key::f1},
+    {"F2", Key::f2},
+    {"F3", Key::f3},
+    {"F4", Key::f4},
+    {"F5", Key::f5},
+    {"F6", Key::f6},
+    {"F7", Key::f7},
+    {"F8", Key::f8},
+    {"F9", Key::f9},
+    {"F10", Key::f10},
+    {"F11", Key::f11},
+    {"F12", Key::f12},
+    {"Home", Key::home},
+    {"ArrowUp", Key::up},
+    {"PageUp", Key::page_up},
+    {"ArrowLeft", Key::left},
+    {"ArrowRight", Key::right},
+    {"End", Key::end},
+    {"ArrowDown", Key::down},
+    {"PageDown", Key::page_down},
+    {"Insert", Key::insert},
+    {"Delete", Key::del},
+    {"Numpad0", Key::keypad_0},
+    {"Numpad1", Key::keypad_1},
+    {"Numpad2", Key::keypad_2},
+    {"Numpad3", Key::keypad_3},
+    {"Numpad4", Key::keypad_4},
+    {"Numpad5", Key::keypad_5},
+    {"Numpad6", Key::keypad_6},
+    {"Numpad7", Key::keypad_7},
+    {"Numpad8", Key::keypad_8},
+    {"Numpad9", Key::keypad_9},
+    {"NumpadDecimal", Key::keypad_period},
+    {"Enter", Key::enter},
+    {"NumpadEnter", Key::keypad_enter},
+    {"Escape", Key::escape},
+    {"Backspace", Key::backspace},
+    {"Tab", Key::tab},
 };
 
 void apply(const Move& move) {
@@ -446,8 +465,8 @@ EMSCRIPTEN_KEEPALIVE void start_screen(const char* note) {
 // live_next_sample() then tells the sample the sound begins with.
 EMSCRIPTEN_KEEPALIVE void live_start(int pass, int cone) {
   live.reset();
-  live = std::make_unique<Page>(key_at_pass, std::clamp(pass, 0, show_facts().last_pass),
-                                cone != 0);
+  live =
+      std::make_unique<Page>(key_at_pass, std::clamp(pass, 0, show_facts().last_pass), cone != 0);
 }
 EMSCRIPTEN_KEEPALIVE double live_next_sample() {
   return live ? static_cast<double>(live->show.next_sample()) : 0.0;
