@@ -21,17 +21,21 @@ LiveShow::LiveShow(Machine& machine, const SpeakerSynth& sound_from, Seeker* see
   watch(sound_from);
   // Until the first frame made from here comes through, the picture as the machine stands: at
   // the status check that begins a pass, the one right after the pass before.
-  ShownFrame now;
-  now.pass = machine.pass() - 1;
-  now.time = machine.now();
-  now.number = machine.retraces();
+  shown_ = as_it_stands(machine.pass() - 1, machine.now(), machine.retraces());
+}
+
+ShownFrame LiveShow::as_it_stands(int32_t pass, MachineTime time, uint64_t number) const {
+  ShownFrame frame;
+  frame.pass = pass;
+  frame.time = time;
+  frame.number = number;
   if (options_.pictures) {
     auto picture = std::make_shared<Frame>();
-    machine.compose_now(*picture);
-    now.picture = std::move(picture);
+    machine_->compose_now(*picture);
+    frame.picture = std::move(picture);
   }
-  if (options_.cells) now.cells = std::make_shared<const CellView>(machine.cells_now());
-  shown_ = std::move(now);
+  if (options_.cells) frame.cells = std::make_shared<const CellView>(machine_->cells_now());
+  return frame;
 }
 
 LiveShow::~LiveShow() {
@@ -162,18 +166,14 @@ LiveShow::Presented LiveShow::present(MachineTime due, std::chrono::nanoseconds 
 }
 
 ShownFrame LiveShow::final_screen(uint64_t frames_after) const {
-  ShownFrame screen;
-  screen.pass = machine_->pass();
-  screen.time = *ended_at_ + frames_after * units_per_frame;
-  screen.number = frames_after;
+  ShownFrame screen =
+      as_it_stands(machine_->pass(), *ended_at_ + frames_after * units_per_frame, frames_after);
   screen.final = true;
-  if (options_.pictures) {
-    auto picture = std::make_shared<Frame>();
-    machine_->compose_now(*picture);
+  if (screen.picture) {
+    auto picture = std::make_shared<Frame>(*screen.picture);
     draw_text_cursor(machine_->vga(), frames_after, *picture);
     screen.picture = std::move(picture);
   }
-  if (options_.cells) screen.cells = std::make_shared<const CellView>(machine_->cells_now());
   return screen;
 }
 

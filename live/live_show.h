@@ -137,6 +137,8 @@ class LiveShow : public MachineObserver {
   void skip_sound_to_present();
   uint64_t known_sound_until() const;
   Machine::StepEnd ran(Machine::StepEnd end);
+  // The machine's picture (and cells) as it stands now, as a frame of `pass` at `time`.
+  ShownFrame as_it_stands(int32_t pass, MachineTime time, uint64_t number) const;
   // With the console on the screen: the screen as DOS leaves it at frame `number` after the end.
   ShownFrame final_screen(uint64_t frames_after) const;
 
