@@ -296,7 +296,6 @@ void LiveShow::set_inspecting(bool on) {
     if (shown_) shown_->inspection.reset();
     return;
   }
-  if (state_.mode == LiveMode::ended && !machine_->program_ended()) return;
   inspector_ = std::make_unique<Inspector>(*machine_, options_.show.scenes);
   // Until the first frame made from now comes through, the machine as it stands.
   if (shown_) {
