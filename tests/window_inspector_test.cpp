@@ -130,8 +130,11 @@ TEST(WindowInspector, F12OnASmallScreenKeepsTheWindowOnIt) {
   if (!have_tool("xvfb-run") || !have_tool("xdotool")) GTEST_SKIP() << "needs xvfb-run, xdotool";
   const std::filesystem::path folder = scratch_folder("window-inspector-small");
   const std::string geometry = (folder / "geometry").string();
+  // SDL's video drivers keep allocations to the end of the process, as for the tests under
+  // Xvfb: LeakSanitizer would call them the program's.
   std::ofstream(folder / "run.sh")
-      << "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null " << program_path()
+      << "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "
+      << program_path()
       << " --window >/dev/null 2>&1 & pid=$!\n"
       << "W=$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1)\n"
       << "xdotool windowfocus --sync $W key F12; sleep 1\n"
