@@ -29,7 +29,7 @@ void play_live(LiveFrontEnd& front_end, LiveShow& show) {
     }
     if (StopSignals::requested() && !stopping) {
       stopping = true;
-      show.apply({Move::stop});
+      show.apply({Move::Kind::stop});
     }
     if (show.time_breaks() != time_breaks) {
       time_breaks = show.time_breaks();

@@ -573,11 +573,11 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
       {",", {TerminalMove::by, -1}},
       {">", {TerminalMove::by, passes_per_second}},
       {"<", {TerminalMove::by, -passes_per_second}},
-      {" ", {TerminalMove::pause_or_resume}},
-      {"\r", {TerminalMove::pause_or_resume}},
-      {"\n", {TerminalMove::pause_or_resume}},
-      {"\x13", {TerminalMove::pause_or_resume}},
-      {"\x03", {TerminalMove::stop}},
+      {" ", {TerminalMove::Kind::pause_or_resume}},
+      {"\r", {TerminalMove::Kind::pause_or_resume}},
+      {"\n", {TerminalMove::Kind::pause_or_resume}},
+      {"\x13", {TerminalMove::Kind::pause_or_resume}},
+      {"\x03", {TerminalMove::Kind::stop}},
   };
   std::vector<TerminalMove> moves;
   while (!bytes.empty()) {
@@ -605,19 +605,19 @@ std::vector<TerminalMove> terminal_moves(std::string_view bytes) {
 
 void TerminalPlayer::apply(LiveShow& show, const TerminalMove& move) {
   switch (move.kind) {
-    case TerminalMove::pause_or_resume:
-      show.apply({Move::pause_or_resume});
+    case TerminalMove::Kind::pause_or_resume:
+      show.apply({Move::Kind::pause_or_resume});
       break;
     case TerminalMove::by:
-      show.apply({Move::step, move.passes});
+      show.apply({Move::Kind::step, move.passes});
       break;
     case TerminalMove::to_first:
-      show.apply({Move::go_to, 0});
+      show.apply({Move::Kind::go_to, 0});
       break;
     case TerminalMove::to_last:
-      show.apply({Move::go_to, show.show().last_pass});
+      show.apply({Move::Kind::go_to, show.show().last_pass});
       break;
-    case TerminalMove::stop:
+    case TerminalMove::Kind::stop:
       StopSignals::request();
       break;
   }

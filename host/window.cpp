@@ -855,7 +855,7 @@ void Window::handle_events(LiveShow& show) {
       case SDL_KEYDOWN: {
         if (event.key.keysym.sym == SDLK_PAUSE) {
           // As on the PC: Pause halts, and while halted it resumes.
-          if (event.key.repeat == 0) show.apply({Move::pause_or_resume});
+          if (event.key.repeat == 0) show.apply({Move::Kind::pause_or_resume});
           suppress_text_ = true;
           break;
         }
@@ -896,7 +896,7 @@ void Window::handle_events(LiveShow& show) {
   }
   show.type(typed);
   // A drag asks for one move at a time: the latest place.
-  if (timeline_pass_) show.apply({Move::go_to, *timeline_pass_});
+  if (timeline_pass_) show.apply({Move::Kind::go_to, *timeline_pass_});
   timeline_pass_.reset();
   if (inspector_toggle_asked_) toggle_inspector(show);
 }
@@ -907,22 +907,22 @@ void Window::key_while_paused(LiveShow& show, int32_t sdl_key, uint16_t sdl_modi
   switch (sdl_key) {
     case SDLK_RIGHT:
     case SDLK_PERIOD:
-      show.apply({Move::step, stride});
+      show.apply({Move::Kind::step, stride});
       break;
     case SDLK_LEFT:
     case SDLK_COMMA:
-      show.apply({Move::step, -stride});
+      show.apply({Move::Kind::step, -stride});
       break;
     case SDLK_HOME:
-      show.apply({Move::go_to, 0});
+      show.apply({Move::Kind::go_to, 0});
       break;
     case SDLK_END:
-      show.apply({Move::go_to, show.show().last_pass});
+      show.apply({Move::Kind::go_to, show.show().last_pass});
       break;
     case SDLK_SPACE:
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      show.apply({Move::resume});
+      show.apply({Move::Kind::resume});
       break;
     case SDLK_c:
       // Ctrl+C stops the show, paused or not, as in a terminal.

@@ -52,9 +52,9 @@ Transition next_state(const LiveState& state, const Move& move, const LiveRules&
   if (state.mode == LiveMode::ended) return {state};
   const bool paused = state.mode == LiveMode::paused;
   switch (move.kind) {
-    case Move::pause_or_resume:
-      return next_state(state, {paused ? Move::resume : Move::pause}, rules);
-    case Move::pause: {
+    case Move::Kind::pause_or_resume:
+      return next_state(state, {paused ? Move::Kind::resume : Move::Kind::pause}, rules);
+    case Move::Kind::pause: {
       Transition t{state};
       if (paused) return t;
       t.state.mode = LiveMode::paused;
@@ -63,9 +63,9 @@ Transition next_state(const LiveState& state, const Move& move, const LiveRules&
       t.sound = SoundWork::fade_out;
       return t;
     }
-    case Move::resume:
+    case Move::Kind::resume:
       return paused ? resumed(state) : Transition{state};
-    case Move::stop: {
+    case Move::Kind::stop: {
       // Paused, play goes on as on resume (the sound from the stop on is the intro's own
       // shut-down); the key waiting ends the show.
       Transition t = paused ? resumed(state) : Transition{state};
@@ -73,11 +73,12 @@ Transition next_state(const LiveState& state, const Move& move, const LiveRules&
       t.state.refused.clear();
       return t;
     }
-    case Move::step:
-    case Move::go_to: {
-      const int32_t wanted = move.kind == Move::step ? state.position + move.passes : move.passes;
+    case Move::Kind::step:
+    case Move::Kind::go_to: {
+      const int32_t wanted =
+          move.kind == Move::Kind::step ? state.position + move.passes : move.passes;
       const int32_t target = std::clamp(wanted, 0, rules.furthest());
-      return moved_to(state, target, move.kind == Move::step, rules);
+      return moved_to(state, target, move.kind == Move::Kind::step, rules);
     }
   }
   return {state};

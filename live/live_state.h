@@ -52,7 +52,7 @@ struct LiveState {
 };
 
 struct Move {
-  enum Kind : uint8_t { pause, resume, pause_or_resume, step, go_to, stop };
+  enum class Kind : uint8_t { pause, resume, pause_or_resume, step, go_to, stop };
   Kind kind;
   int32_t passes = 0;  // step: how many (back when negative); go_to: the pass
   bool operator==(const Move&) const = default;

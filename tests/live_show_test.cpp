@@ -99,18 +99,20 @@ TEST(LiveShow, AnyMovesShowThePictureOfAStraightRun) {
   // The page's and the window's keys while paused, in a row that mixes the ways: on runs the
   // machine on, back and jumps replay, and a step on after a replay runs the replayed machine.
   const Step steps[] = {
-      {{Move::step, 1}, n + 1},    {{Move::step, 1}, n + 2},    {{Move::step, -1}, n + 1},
-      {{Move::step, -1}, n},       {{Move::step, 70}, n + 70},  {{Move::step, -70}, n},
-      {{Move::go_to, 0}, 0},       {{Move::step, -1}, 0},       {{Move::go_to, 7862}, 7862},
-      {{Move::step, 1}, 7862},     {{Move::go_to, 4262}, 4262}, {{Move::step, 70}, 4332},
-      {{Move::go_to, 1261}, 1261}, {{Move::step, 1}, 1262},
+      {{Move::Kind::step, 1}, n + 1},    {{Move::Kind::step, 1}, n + 2},
+      {{Move::Kind::step, -1}, n + 1},   {{Move::Kind::step, -1}, n},
+      {{Move::Kind::step, 70}, n + 70},  {{Move::Kind::step, -70}, n},
+      {{Move::Kind::go_to, 0}, 0},       {{Move::Kind::step, -1}, 0},
+      {{Move::Kind::go_to, 7862}, 7862}, {{Move::Kind::step, 1}, 7862},
+      {{Move::Kind::go_to, 4262}, 4262}, {{Move::Kind::step, 70}, 4332},
+      {{Move::Kind::go_to, 1261}, 1261}, {{Move::Kind::step, 1}, 1262},
   };
   std::vector<Frame> straight;
   for (const Step& step : steps) straight.push_back(straight_picture(step.position - 1));
   TestRun run;
   LiveShow show(run.machine(), SpeakerSynth(), &run, nullptr, pictures());
   play_to(show, n);
-  show.apply({Move::pause});
+  show.apply({Move::Kind::pause});
   ASSERT_EQ(show.state().position, n);
   for (size_t i = 0; i < std::size(steps); ++i) {
     const Step& step = steps[i];
@@ -160,15 +162,15 @@ TEST(LiveShow, TheSoundGoesOnAsAWholeRunsAroundPausesAndMoves) {
   LiveShow show(run.machine(), SpeakerSynth(), &run, &sound, pictures());
   // A pause and a resume where it stood: the sound goes on with what was held back.
   play_to(show, 1400);
-  show.apply({Move::pause});
-  show.apply({Move::resume});
+  show.apply({Move::Kind::pause});
+  show.apply({Move::Kind::resume});
   play_to(show, 1500);
   ASSERT_EQ(sound.events.size(), 2u);
   EXPECT_EQ(sound.events[0].kind, RecordedSound::Event::fade_out);
   EXPECT_EQ(sound.events[1].kind, RecordedSound::Event::go_on);
   EXPECT_TRUE(same_sound(sound.played, 0, straight, 0));
   // A jump while playing: the sound fades out, and goes on from the new place's first sample.
-  show.apply({Move::go_to, 2000});
+  show.apply({Move::Kind::go_to, 2000});
   EXPECT_EQ(show.state().mode, LiveMode::playing);
   ASSERT_EQ(sound.events.size(), 4u);
   EXPECT_EQ(sound.events[2].kind, RecordedSound::Event::fade_out);
@@ -178,9 +180,9 @@ TEST(LiveShow, TheSoundGoesOnAsAWholeRunsAroundPausesAndMoves) {
   play_to(show, 2050);
   EXPECT_TRUE(same_sound(sound.played, sound.events[3].at, straight, jumped_to));
   // Paused, a step back, then on again: the sound from the new place, made heard once more.
-  show.apply({Move::pause});
-  show.apply({Move::step, -70});
-  show.apply({Move::resume});
+  show.apply({Move::Kind::pause});
+  show.apply({Move::Kind::step, -70});
+  show.apply({Move::Kind::resume});
   ASSERT_EQ(sound.events.size(), 6u);
   EXPECT_EQ(sound.events[5].kind, RecordedSound::Event::from_sample);
   const size_t resumed_at = sound.played.size();
@@ -193,12 +195,12 @@ TEST(LiveShow, AOneRunRefusesToGoBackAndSaysWhy) {
   TestRun run(std::nullopt, "--wav is one run");
   LiveShow show(run.machine(), SpeakerSynth(), &run, nullptr, pictures());
   play_to(show, 300);
-  show.apply({Move::pause});
+  show.apply({Move::Kind::pause});
   const Machine* before = &show.machine();
-  show.apply({Move::step, -1});
+  show.apply({Move::Kind::step, -1});
   EXPECT_EQ(&show.machine(), before) << "the machine was replaced";
   EXPECT_EQ(show.status_line(), "paused, pass 300 - cannot go back: --wav is one run");
-  show.apply({Move::step, 1});
+  show.apply({Move::Kind::step, 1});
   EXPECT_EQ(show.status_line(), "paused, pass 301");
   EXPECT_TRUE(*show.shown()->picture == after_300);
 }
@@ -207,10 +209,10 @@ TEST(LiveShow, AKeyScriptEndsTheShowWhereverTheMovesWent) {
   TestRun run(300);
   LiveShow show(run.machine(), SpeakerSynth(), &run, nullptr, pictures());
   play_to(show, 100);
-  show.apply({Move::pause});
-  show.apply({Move::go_to, 5000});
+  show.apply({Move::Kind::pause});
+  show.apply({Move::Kind::go_to, 5000});
   EXPECT_EQ(show.state().position, 300);
-  show.apply({Move::resume});
+  show.apply({Move::Kind::resume});
   play_to(show, 10000);
   EXPECT_TRUE(show.machine().program_ended());
   EXPECT_EQ(show.machine().pass(), 300) << "the key at the status check of pass 300 ended it";
@@ -227,13 +229,13 @@ TEST(LiveShow, AStopEndsTheShowThroughTheIntroPausedOrNot) {
     LiveShow show(run.machine(), SpeakerSynth(), &run, nullptr, pictures());
     play_to(show, 200);
     if (paused) {
-      show.apply({Move::pause});
-      show.apply({Move::step, -20});
+      show.apply({Move::Kind::pause});
+      show.apply({Move::Kind::step, -20});
     }
     Console console;
     console.text = &farewell;
     show.machine().attach(console, {.console = true});
-    show.apply({Move::stop});
+    show.apply({Move::Kind::stop});
     EXPECT_EQ(show.state().mode, LiveMode::playing);
     int frames = 0;
     while (show.run_to_next_frame() == Machine::StepEnd::reached) ++frames;
@@ -248,11 +250,12 @@ TEST(LiveShow, TheInspectorFollowsEveryMoveWithTheLastWholeFramesWrites) {
   TestRun run;
   LiveShow show(run.machine(), SpeakerSynth(), &run, nullptr, pictures());
   play_to(show, 1300);
-  show.apply({Move::pause});
+  show.apply({Move::Kind::pause});
   show.set_inspecting(true);
   ASSERT_TRUE(show.shown()->inspection);
   EXPECT_EQ(show.shown()->inspection->pass, show.state().position - 1);
-  for (const Move move : {Move{Move::go_to, 2000}, Move{Move::step, -1}, Move{Move::step, 1}}) {
+  for (const Move move :
+       {Move{Move::Kind::go_to, 2000}, Move{Move::Kind::step, -1}, Move{Move::Kind::step, 1}}) {
     show.apply(move);
     const InspectorSnapshot& seen = *show.shown()->inspection;
     EXPECT_EQ(seen.pass, show.state().position - 1);

@@ -134,8 +134,7 @@ TEST(WindowInspector, F12OnASmallScreenKeepsTheWindowOnIt) {
   // Xvfb: LeakSanitizer would call them the program's.
   std::ofstream(folder / "run.sh")
       << "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "
-      << program_path()
-      << " --window >/dev/null 2>&1 & pid=$!\n"
+      << program_path() << " --window >/dev/null 2>&1 & pid=$!\n"
       << "W=$(xdotool search --sync --onlyvisible --name '^vgaintro$' | head -1)\n"
       << "xdotool windowfocus --sync $W key F12; sleep 1\n"
       << "xdotool getwindowgeometry --shell $W > " << geometry << "\n"

@@ -518,22 +518,22 @@ EMSCRIPTEN_KEEPALIVE int live_present(double sample) {
 // The moves: pause, resume, Pause's toggle, a step (back when negative), a jump, a stop (the
 // show ends through the program, as a key does).
 EMSCRIPTEN_KEEPALIVE void live_pause() {
-  apply({Move::pause});
+  apply({Move::Kind::pause});
 }
 EMSCRIPTEN_KEEPALIVE void live_resume() {
-  apply({Move::resume});
+  apply({Move::Kind::resume});
 }
 EMSCRIPTEN_KEEPALIVE void live_pause_or_resume() {
-  apply({Move::pause_or_resume});
+  apply({Move::Kind::pause_or_resume});
 }
 EMSCRIPTEN_KEEPALIVE void live_step(int passes) {
-  apply({Move::step, passes});
+  apply({Move::Kind::step, passes});
 }
 EMSCRIPTEN_KEEPALIVE void live_go_to(int pass) {
-  apply({Move::go_to, pass});
+  apply({Move::Kind::go_to, pass});
 }
 EMSCRIPTEN_KEEPALIVE void live_stop() {
-  apply({Move::stop});
+  apply({Move::Kind::stop});
 }
 
 // 0 playing, 1 paused, 2 the program has ended.
