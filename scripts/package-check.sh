@@ -43,7 +43,9 @@ for library in $(readelf -d "$extracted/usr/bin/vgaintro" | sed -n 's/.*(NEEDED)
   package=$(dpkg-query -S "$path" "$real" "${real#/usr}" 2>/dev/null |
     awk -F: 'NR == 1 { print $1 }') || true
   [ -n "$package" ] || { fail "no package holds $library"; continue; }
-  [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package (for $library): $depends"
+  # With a version or without one.
+  [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
+    fail "Depends lacks $package (for $library): $depends"
 done
 
 # The files: these and no others, owned by root, the program executable and the rest not.
