@@ -1,10 +1,8 @@
 #include "platform/composer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <utility>
 #include <vector>
 
@@ -106,19 +104,35 @@ Dots16 every_dot(uint8_t colour) {
   return Dots16{} + colour;
 }
 
+// Glyph lines 0-31 of a cell, bit g for line g.
+using LineMask = uint32_t;
+// Lines 16-31 of a taller cell are blank, all alike.
+constexpr LineMask blank_lines = 0xFFFF0000u;
+
+// For eight glyph lines of a character (0-7 or 8-15), the lines with the same dots (bit h: line
+// h), eight to a vector register.
+typedef uint16_t Twins8 __attribute__((vector_size(16)));
+
 // For each character and glyph line, the nine dots of the cell, FFh where the dot is set, in
 // bytes 0-8 (dot 8 repeats dot 7 for the line-graphics characters C0h-DFh; whether line
-// graphics is on is each row's affair), zero in bytes 9-15. 64 KiB, built once.
+// graphics is on is each row's affair), zero in bytes 9-15; and each character's twin lines.
+// 72 KiB, built once.
 struct GlyphDots {
   Dots16 line[256 * 16];
+  Twins8 twins[256][2];
   GlyphDots() {
     for (int character = 0; character < 256; ++character) {
+      const uint8_t* glyph = &font_8x16[character * 16];
       for (int g = 0; g < 16; ++g) {
-        const uint8_t bits = font_8x16[character * 16 + g];
         Dots16 dots{};
-        for (int dot = 0; dot < 8; ++dot) dots[dot] = ((bits >> (7 - dot)) & 1) ? 0xFF : 0;
+        for (int dot = 0; dot < 8; ++dot) dots[dot] = ((glyph[g] >> (7 - dot)) & 1) ? 0xFF : 0;
         if (character >= 0xC0 && character <= 0xDF) dots[8] = dots[7];
         line[character * 16 + g] = dots;
+        uint16_t twins_of_g = 0;
+        for (int h = 0; h < 16; ++h) {
+          if (glyph[h] == glyph[g]) twins_of_g = static_cast<uint16_t>(twins_of_g | 1u << h);
+        }
+        twins[character][g / 8][g % 8] = twins_of_g;
       }
     }
   }
@@ -129,66 +143,136 @@ const GlyphDots& glyph_dots() {
   return table;
 }
 
+// The colour rules of a picture: bit 0 line graphics, bit 1 blink, bit 2 the blinking
+// foregrounds hidden (the second half of the blink cycle).
+uint32_t colour_rules(const DisplayState& s) {
+  return ((s.mode_control >> 2) & 3) | (s.blink_phase >= 16 ? 4 : 0);
+}
+
+// Each attribute's colours as a row draws them, under each of the eight colour rules: the
+// background in every dot, and the dots where the foreground differs (dot 8 cleared while line
+// graphics is off, so that no character extends into it). 64 KiB, built once.
+struct AttributeDots {
+  struct Colours {
+    Dots16 background, difference;
+  };
+  Colours of[8][256];
+  AttributeDots() {
+    for (uint32_t rules = 0; rules < 8; ++rules) {
+      DisplayState s;
+      s.mode_control = static_cast<uint8_t>((rules & 3) << 2);
+      s.blink_phase = rules & 4 ? 16 : 0;
+      Dots16 keep = every_dot(0xFF);
+      if ((s.mode_control & 0x04) == 0) keep[8] = 0;
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        const CellColours colours = cell_colours(s, static_cast<uint8_t>(attribute));
+        of[rules][attribute] = {every_dot(colours.background),
+                                every_dot(colours.foreground ^ colours.background) & keep};
+      }
+    }
+  }
+};
+
+const AttributeDots& attribute_dots() {
+  static const AttributeDots table;
+  return table;
+}
+
 // One text row as its scan lines draw it: each cell's background, the dots where its
-// foreground differs (with dot 8 cleared when line graphics is off), its glyph's lines.
+// foreground differs (with dot 8 cleared when line graphics is off), its glyph's lines; and the
+// row's twin lines, those with the same dots in every cell (a text row has few kinds of line:
+// blank ones above and below the letters, a block drawn in the same line over and over).
 struct RowCells {
   Dots16 background[cells_per_line];
   Dots16 difference[cells_per_line];
   const Dots16* glyph[cells_per_line];
+  Twins8 twins[2];
+
+  LineMask twins_of(uint32_t glyph_line) const {
+    return glyph_line < 16 ? twins[glyph_line / 8][glyph_line % 8] : blank_lines;
+  }
 };
 
 void load_row(const DisplayState& s, const uint8_t* text_memory, uint32_t row_start,
               RowCells& row) {
   const GlyphDots& dots = glyph_dots();
-  // Dot 8 of a line-graphics character repeats dot 7 only while line graphics is on.
-  Dots16 keep = every_dot(0xFF);
-  if ((s.mode_control & 0x04) == 0) keep[8] = 0;
+  const AttributeDots::Colours* colours = attribute_dots().of[colour_rules(s)];
+  Twins8 upper_twins = ~Twins8{}, lower_twins = ~Twins8{};
   for (int i = 0; i < cells_per_line; ++i) {
     const uint32_t cell = (row_start + static_cast<uint32_t>(i)) % text_cells;
     const uint8_t character = text_memory[2 * cell];
-    const CellColours colours = cell_colours(s, text_memory[2 * cell + 1]);
-    row.background[i] = every_dot(colours.background);
-    row.difference[i] = every_dot(colours.foreground ^ colours.background) & keep;
+    const AttributeDots::Colours& cell_colours = colours[text_memory[2 * cell + 1]];
+    row.background[i] = cell_colours.background;
+    row.difference[i] = cell_colours.difference;
     row.glyph[i] = &dots.line[character * 16u];
+    upper_twins &= dots.twins[character][0];
+    lower_twins &= dots.twins[character][1];
   }
+  row.twins[0] = upper_twins;
+  row.twins[1] = lower_twins;
 }
 
 // The dots of one scan line of a row's 81 cells, before the line's shift drops any at the left.
 constexpr size_t run_dots = cells_per_line * cell_dots;
 constexpr size_t run_stride = run_dots + 7;  // room for the last cell's sixteen-byte store
 
-// One line's 720 dots from a run, `shift` dots in: sixteen at a time, unaligned, which any
-// x86-64 does at full speed (the compiler's own copy of this fixed size is `rep movsq`, which
-// from an odd address takes several times as long; left alone, it recognises the loop as a copy
-// and makes it one, so each sixteen bytes pass through a register it must keep).
+// One line's 720 dots from a run, `shift` dots in. The C library's copy uses the widest stores
+// the processor has; the compiler's own copy of this fixed size would be `rep movsq`, which from
+// an odd address takes several times as long, so composer.cpp is compiled with
+// -fno-builtin-memcpy and this is a call.
 void copy_line(uint8_t* to, const uint8_t* run, int shift) {
-  static_assert(frame_width % 16 == 0);
-  const uint8_t* from = run + shift;
-#if defined(__SSE2__)
-  for (int i = 0; i < frame_width; i += 16) {
-    __m128i dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    __asm__("" : "+x"(dots));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), dots);
-  }
-#else
-  std::memcpy(to, from, frame_width);
-#endif
+  std::memcpy(to, run + shift, frame_width);
 }
 
-// Glyph lines `first` to `first + count - 1` of the row's cells, each into its run (run_stride
-// bytes apart from `runs`): a cell at a time, its colours held for all of its lines, each cell
-// line one sixteen-byte store whose last seven bytes the next cell overwrites.
-void draw_runs(const RowCells& row, uint32_t first, uint32_t count, uint8_t* runs) {
+// Which run holds each glyph line of a row: a line is drawn once, and its twins take its run.
+struct RunIndex {
+  LineMask drawn = 0;  // bit g: glyph line g has a run
+  uint32_t runs = 0;   // runs in use
+  uint8_t run_of[32];
+
+  // Gives each line of `wanted` that has no run one: its twin's, or the next new run. The new
+  // runs' glyph lines go to `to_draw`, in order; returns their number.
+  uint32_t add(const RowCells& row, LineMask wanted, uint32_t* to_draw) {
+    uint32_t count = 0;
+    for (LineMask missing = wanted & ~drawn; missing != 0; missing &= missing - 1) {
+      const uint32_t g = static_cast<uint32_t>(std::countr_zero(missing));
+      const LineMask twins = row.twins_of(g) & drawn;
+      if (twins != 0) {
+        run_of[g] = run_of[std::countr_zero(twins)];
+      } else {
+        run_of[g] = static_cast<uint8_t>(runs + count);
+        to_draw[count++] = g;
+      }
+      drawn |= 1u << g;
+    }
+    runs += count;
+    return count;
+  }
+};
+
+// The lines `first` to `first + count - 1`.
+LineMask lines_from(uint32_t first, uint32_t count) {
+  return (count >= 32 ? ~0u : (1u << count) - 1) << first;
+}
+
+// The row's cells in glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]` (ascending), each
+// into its run (run_stride bytes apart from `runs`): a cell at a time, its colours held for all
+// of its lines, each cell line one sixteen-byte store whose last seven bytes the next cell
+// overwrites. Lines 16-31 of a taller cell, all alike, come last, in one run.
+void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count, uint8_t* runs) {
+  const bool blank_run = count != 0 && glyph_lines[count - 1] >= 16;
+  const uint32_t glyph_runs = count - (blank_run ? 1 : 0);
   for (int i = 0; i < cells_per_line; ++i) {
     const Dots16 background = row.background[i];
     const Dots16 difference = row.difference[i];
     const Dots16* glyph = row.glyph[i];
     uint8_t* at = runs + i * cell_dots;
-    for (uint32_t g = first; g < first + count; ++g, at += run_stride) {
-      // Glyph lines 16-31 of a taller cell are blank.
-      const Dots16 dots = g < 16 ? background ^ (difference & glyph[g]) : background;
-      __builtin_memcpy(at, &dots, 16);
+#pragma GCC unroll 4
+    for (uint32_t n = 0; n < glyph_runs; ++n) {
+      const Dots16 dots = background ^ (difference & glyph[glyph_lines[n]]);
+      __builtin_memcpy(at + n * run_stride, &dots, 16);
     }
+    if (blank_run) __builtin_memcpy(at + glyph_runs * run_stride, &background, 16);
   }
 }
 
@@ -240,13 +324,16 @@ void compose_fast(const DisplayState& s, const uint8_t* text_memory, Frame& fram
   const int count = spans_of(s, spans);
   RowCells row;
   uint8_t runs[32 * run_stride];
+  uint32_t to_draw[32];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
     load_row(s, text_memory, span.start, row);
-    draw_runs(row, span.first_glyph, span.lines, runs);
+    RunIndex index;
+    draw_runs(row, to_draw, index.add(row, lines_from(span.first_glyph, span.lines), to_draw),
+              runs);
     for (uint32_t n = 0; n < span.lines; ++n) {
       copy_line(&frame.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs + n * run_stride, span.shift);
+                runs + index.run_of[span.first_glyph + n] * run_stride, span.shift);
     }
   }
 }
@@ -304,15 +391,15 @@ uint32_t row_slot(uint32_t start) {
 // A text row drawn: the runs of its glyph lines that a picture needed, kept for the next
 // picture while the row's memory stays as it was.
 struct RowRuns {
-  uint32_t key = 0;       // the row's start and colour rules (run_key)
-  uint32_t rendered = 0;  // bit g: glyph line g's run is drawn
-  uint64_t id = 0;        // new each time the runs are begun afresh
+  uint32_t key = 0;  // the row's start and colour rules (run_key)
+  RunIndex index;
+  uint64_t id = 0;  // new each time the runs are begun afresh
   std::vector<uint8_t> dots;
 
-  uint8_t* run(uint32_t glyph_line) {
-    const size_t needed = (glyph_line + 1) * run_stride;
+  uint8_t* run(uint32_t n) {
+    const size_t needed = (n + 1) * run_stride;
     if (dots.size() < needed) dots.resize(needed);
-    return dots.data() + glyph_line * run_stride;
+    return dots.data() + n * run_stride;
   }
 };
 
@@ -334,10 +421,10 @@ struct FrameComposer::Memory {
   std::vector<std::pair<uint32_t, int>> previous_runs, current_runs;
   std::vector<int> spare_runs;
   uint64_t runs_begun = 0;
-  // What each line of the picture holds: a glyph line of a drawn row, at a shift (id 0: none).
+  // What each line of the picture holds: a run of a drawn row, at a shift (id 0: none).
   struct Line {
     uint64_t runs_id = 0;
-    uint32_t glyph_line = 0;
+    uint32_t run = 0;
     int shift = 0;
     bool operator==(const Line&) const = default;
   };
@@ -414,7 +501,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       span_runs[i] = m.spare_runs.back();
       m.spare_runs.pop_back();
       m.runs[span_runs[i]].key = key;
-      m.runs[span_runs[i]].rendered = 0;
+      m.runs[span_runs[i]].index = {};
       m.runs[span_runs[i]].id = ++m.runs_begun;
     }
     m.current_runs.emplace_back(key, span_runs[i]);
@@ -427,26 +514,29 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
   if (same_picture) return m.picture;
 
   RowCells cells;
+  uint32_t to_draw[32];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
     RowRuns& runs = m.runs[span_runs[i]];
-    // The span's glyph lines not drawn yet, as one block of runs (drawn lines come in runs of
-    // whole spans, so the missing ones are a block too, or the whole span).
-    const uint32_t wanted = ((span.lines >= 32 ? ~0u : (1u << span.lines) - 1)) << span.first_glyph;
-    if ((runs.rendered & wanted) != wanted) {
+    const LineMask wanted = lines_from(span.first_glyph, span.lines);
+    if ((runs.index.drawn & wanted) != wanted) {
       load_row(s, text_memory, span.start, cells);
-      runs.run(span.first_glyph + span.lines - 1);
-      draw_runs(cells, span.first_glyph, span.lines, runs.run(span.first_glyph));
-      runs.rendered |= wanted;
-      lines_composed_ += static_cast<int>(span.lines);
+      const uint32_t first_new = runs.index.runs;
+      const uint32_t new_runs = runs.index.add(cells, wanted, to_draw);
+      if (new_runs != 0) {
+        runs.run(first_new + new_runs - 1);
+        draw_runs(cells, to_draw, new_runs, runs.run(first_new));
+      }
+      lines_composed_ += static_cast<int>(new_runs);
     }
-    // A line that already holds this glyph line of these runs at this shift stays.
+    // A line that already holds this run at this shift stays.
     for (uint32_t n = 0; n < span.lines; ++n) {
-      const Memory::Line line{runs.id, span.first_glyph + n, span.shift};
+      const uint32_t run = runs.index.run_of[span.first_glyph + n];
+      const Memory::Line line{runs.id, run, span.shift};
       if (m.lines[span.first_y + n] == line) continue;
       m.lines[span.first_y + n] = line;
       copy_line(&m.picture.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs.run(span.first_glyph + n), span.shift);
+                runs.run(run), span.shift);
     }
   }
   return m.picture;

@@ -64,7 +64,8 @@ class FrameComposer {
 
   // The picture of `state` and `text_memory`; it stays valid until the next compose.
   const Frame& compose(const DisplayState& state, const uint8_t* text_memory);
-  // Of the last compose: the lines composed afresh (0 when the picture was the previous one).
+  // Of the last compose: the glyph lines drawn afresh, a row's twin lines once (0 when the
+  // picture was the previous one).
   int lines_composed() const { return lines_composed_; }
 
   struct Memory;
