@@ -396,6 +396,7 @@ struct RowRuns {
   uint64_t id = 0;  // new each time the runs are begun afresh
   std::vector<uint8_t> dots;
 
+  // Run n, making room for it.
   uint8_t* run(uint32_t n) {
     const size_t needed = (n + 1) * run_stride;
     if (dots.size() < needed) dots.resize(needed);
@@ -421,14 +422,9 @@ struct FrameComposer::Memory {
   std::vector<std::pair<uint32_t, int>> previous_runs, current_runs;
   std::vector<int> spare_runs;
   uint64_t runs_begun = 0;
-  // What each line of the picture holds: a run of a drawn row, at a shift (id 0: none).
-  struct Line {
-    uint64_t runs_id = 0;
-    uint32_t run = 0;
-    int shift = 0;
-    bool operator==(const Line&) const = default;
-  };
-  Line lines[frame_height];
+  // What each line of the picture holds: run r of the drawn row with id i, at shift d, as
+  // i << 16 | r << 8 | d (0: none).
+  uint64_t lines[frame_height] = {};
 };
 
 FrameComposer::FrameComposer() : memory_(std::make_unique<Memory>()) {}
@@ -442,7 +438,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
     ++m.pictures_composed;  // no row is looked at: the next picture draws every row afresh
     if (!(m.have_previous && m.previous_blank)) {
       m.picture.pixels.fill(0);
-      for (Memory::Line& line : m.lines) line = {};
+      for (uint64_t& line : m.lines) line = 0;
     }
     m.have_previous = m.previous_blank = true;
     for (const auto& [key, index] : m.previous_runs) m.spare_runs.push_back(index);
@@ -530,13 +526,15 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       lines_composed_ += static_cast<int>(new_runs);
     }
     // A line that already holds this run at this shift stays.
+    const uint64_t row_at_shift = runs.id << 16 | static_cast<uint64_t>(span.shift);
     for (uint32_t n = 0; n < span.lines; ++n) {
       const uint32_t run = runs.index.run_of[span.first_glyph + n];
-      const Memory::Line line{runs.id, run, span.shift};
-      if (m.lines[span.first_y + n] == line) continue;
-      m.lines[span.first_y + n] = line;
+      const uint64_t line = row_at_shift | run << 8;
+      uint64_t& shown = m.lines[span.first_y + n];
+      if (shown == line) continue;
+      shown = line;
       copy_line(&m.picture.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs.run(run), span.shift);
+                runs.dots.data() + run * run_stride, span.shift);
     }
   }
   return m.picture;
