@@ -7,11 +7,37 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/registers.h"
 
 namespace {
 
 constexpr int cell_dots = 9;
 constexpr int cells_per_line = screen_columns + 1;  // the 81st cell pans in at the right
+
+// The registers' fields as the rule above names them.
+uint32_t cell_height(const DisplayState& s) {
+  return MaximumScanLine::maximum_scan_line.of(s.max_scan_line) + 1u;
+}
+uint32_t row_scan(const DisplayState& s) {
+  return PresetRowScan::row_scan.of(s.preset_row_scan);
+}
+uint32_t byte_panning(const DisplayState& s) {
+  return PresetRowScan::byte_panning.of(s.preset_row_scan);
+}
+bool line_graphics(const DisplayState& s) {
+  return (s.mode_control & AttributeModeControl::line_graphics) != 0;
+}
+bool blink(const DisplayState& s) {
+  return (s.mode_control & AttributeModeControl::blink) != 0;
+}
+// The second half of the blink cycle, when blinking foregrounds are hidden.
+bool blink_hides(const DisplayState& s) {
+  return blink(s) && s.blink_phase >= 16;
+}
+// The box-drawing characters whose dot 8 repeats dot 7 while line graphics is on.
+bool line_graphics_character(uint8_t character) {
+  return character >= 0xC0 && character <= 0xDF;
+}
 
 // Where one scan line comes from.
 struct LineSource {
@@ -23,25 +49,24 @@ struct LineSource {
 // The dots dropped at the left of a line: v + 1 for a panning value v of 0-7, none for 8-15; in
 // the lower region with pixel panning mode set, v counts as 0.
 int shift_dots(const DisplayState& s, bool lower) {
-  uint32_t panning = s.pel_panning & 0x0Fu;
-  if (lower && (s.mode_control & 0x20) != 0) panning = 0;
+  uint32_t panning = HorizontalPelPanning::pixel_shift.of(s.pel_panning);
+  if (lower && (s.mode_control & AttributeModeControl::pixel_panning_mode) != 0) panning = 0;
   return panning <= 7 ? static_cast<int>(panning) + 1 : 0;
 }
 
 LineSource line_source(const DisplayState& s, uint32_t y) {
-  const uint32_t cell_height = (s.max_scan_line & 0x1F) + 1u;
+  const uint32_t height = cell_height(s);
   const uint32_t row_cells = 2u * s.offset;
   const bool lower = y > s.line_compare;
   LineSource source{};
   if (lower) {
     const uint32_t t = y - (s.line_compare + 1u);
-    source.row_start = (t / cell_height) * row_cells;
-    source.glyph_line = t % cell_height;
+    source.row_start = (t / height) * row_cells;
+    source.glyph_line = t % height;
   } else {
-    const uint32_t t = y + (s.preset_row_scan & 0x1Fu);
-    const uint32_t byte_panning = (s.preset_row_scan >> 5) & 3u;
-    source.row_start = s.start_address + byte_panning + (t / cell_height) * row_cells;
-    source.glyph_line = t % cell_height;
+    const uint32_t t = y + row_scan(s);
+    source.row_start = s.start_address + byte_panning(s) + (t / height) * row_cells;
+    source.glyph_line = t % height;
   }
   source.shift_dots = shift_dots(s, lower);
   return source;
@@ -52,10 +77,10 @@ struct CellColours {
 };
 
 CellColours cell_colours(const DisplayState& s, uint8_t attribute) {
-  const bool blink_enabled = (s.mode_control & 0x08) != 0;
-  const uint8_t background = blink_enabled ? (attribute >> 4) & 7 : attribute >> 4;
-  const bool hidden = blink_enabled && (attribute & 0x80) != 0 && s.blink_phase >= 16;
-  return {hidden ? background : static_cast<uint8_t>(attribute & 0x0F), background};
+  const uint8_t background = blink(s) ? TextAttribute::background.of(attribute)
+                                      : TextAttribute::background_without_blink.of(attribute);
+  const bool hidden = blink_hides(s) && (attribute & TextAttribute::blink) != 0;
+  return {hidden ? background : TextAttribute::foreground.of(attribute), background};
 }
 
 uint8_t glyph_bits(uint8_t character, uint32_t glyph_line) {
@@ -63,7 +88,7 @@ uint8_t glyph_bits(uint8_t character, uint32_t glyph_line) {
 }
 
 bool ninth_dot_extends(const DisplayState& s, uint8_t character) {
-  return (s.mode_control & 0x04) != 0 && character >= 0xC0 && character <= 0xDF;
+  return line_graphics(s) && line_graphics_character(character);
 }
 
 }  // namespace
@@ -126,7 +151,7 @@ struct GlyphDots {
       for (int g = 0; g < 16; ++g) {
         Dots16 dots{};
         for (int dot = 0; dot < 8; ++dot) dots[dot] = ((glyph[g] >> (7 - dot)) & 1) ? 0xFF : 0;
-        if (character >= 0xC0 && character <= 0xDF) dots[8] = dots[7];
+        if (line_graphics_character(static_cast<uint8_t>(character))) dots[8] = dots[7];
         line[character * 16 + g] = dots;
         uint16_t twins_of_g = 0;
         for (int h = 0; h < 16; ++h) {
@@ -143,10 +168,14 @@ const GlyphDots& glyph_dots() {
   return table;
 }
 
-// The colour rules of a picture: bit 0 line graphics, bit 1 blink, bit 2 the blinking
-// foregrounds hidden (the second half of the blink cycle).
+// How a picture draws its rows: bit 0 line graphics, bit 1 blink.
+uint32_t mode_rules(const DisplayState& s) {
+  return (line_graphics(s) ? 1u : 0u) | (blink(s) ? 2u : 0u);
+}
+// The colours a picture gives its cells: the mode rules, and in bit 2 the blinking foregrounds
+// hidden.
 uint32_t colour_rules(const DisplayState& s) {
-  return ((s.mode_control >> 2) & 3) | (s.blink_phase >= 16 ? 4 : 0);
+  return mode_rules(s) | (s.blink_phase >= 16 ? 4u : 0u);
 }
 
 // Each attribute's colours as a row draws them, under each of the eight colour rules: the
@@ -160,10 +189,11 @@ struct AttributeDots {
   AttributeDots() {
     for (uint32_t rules = 0; rules < 8; ++rules) {
       DisplayState s;
-      s.mode_control = static_cast<uint8_t>((rules & 3) << 2);
+      s.mode_control = static_cast<uint8_t>((rules & 1 ? AttributeModeControl::line_graphics : 0) |
+                                            (rules & 2 ? AttributeModeControl::blink : 0));
       s.blink_phase = rules & 4 ? 16 : 0;
       Dots16 keep = every_dot(0xFF);
-      if ((s.mode_control & 0x04) == 0) keep[8] = 0;
+      if (!line_graphics(s)) keep[8] = 0;
       for (int attribute = 0; attribute < 256; ++attribute) {
         const CellColours colours = cell_colours(s, static_cast<uint8_t>(attribute));
         of[rules][attribute] = {every_dot(colours.background),
@@ -292,22 +322,21 @@ struct Span {
 // The spans of a picture, top to bottom: the upper region from the start address with the
 // preset row scan and byte panning, the lower one (below the line compare) from cell 0.
 int spans_of(const DisplayState& s, Span* spans) {
-  const uint32_t cell_height = (s.max_scan_line & 0x1F) + 1u;
+  const uint32_t height = cell_height(s);
   const uint32_t row_cells = 2u * s.offset;
-  const uint32_t rules = (s.mode_control >> 2) & 3;  // line graphics, blink
+  const uint32_t rules = mode_rules(s);
   int count = 0;
   const auto region = [&](uint32_t first_y, uint32_t end_y, uint32_t start, uint32_t t, int shift) {
-    start += (t / cell_height) * row_cells;
-    uint32_t glyph = t % cell_height;
+    start += (t / height) * row_cells;
+    uint32_t glyph = t % height;
     for (uint32_t y = first_y; y < end_y; glyph = 0, start += row_cells) {
-      const uint32_t lines = std::min(cell_height - glyph, end_y - y);
+      const uint32_t lines = std::min(height - glyph, end_y - y);
       spans[count++] = {start % text_cells, glyph, lines, y, shift, rules};
       y += lines;
     }
   };
   const uint32_t upper_end = std::min<uint32_t>(frame_height, s.line_compare + 1u);
-  region(0, upper_end, s.start_address + ((s.preset_row_scan >> 5) & 3u), s.preset_row_scan & 0x1Fu,
-         shift_dots(s, false));
+  region(0, upper_end, s.start_address + byte_panning(s), row_scan(s), shift_dots(s, false));
   region(upper_end, frame_height, 0, 0, shift_dots(s, true));
   return count;
 }
@@ -374,7 +403,7 @@ bool row_unchanged(RowMemory& cached, const uint8_t* text_memory, uint32_t start
   cached.start = start;
   std::memcpy(cached.cells, now, row_bytes);
   cached.blinks = false;
-  for (size_t i = 1; i < row_bytes; i += 2) cached.blinks |= (now[i] & 0x80) != 0;
+  for (size_t i = 1; i < row_bytes; i += 2) cached.blinks |= (now[i] & TextAttribute::blink) != 0;
   return false;
 }
 
@@ -446,7 +475,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
     m.span_count[m.current] = 0;
     return m.picture;
   }
-  const bool hidden = (s.mode_control & 0x08) != 0 && s.blink_phase >= 16;
+  const bool hidden = blink_hides(s);
   const uint64_t picture = ++m.pictures_composed;
   const int previous = m.current;
   m.current = 1 - m.current;

@@ -23,17 +23,20 @@
 #include <memory>
 
 #include "platform/frame.h"
+#include "platform/registers.h"
 
-// The registers the picture depends on, taken from the adapter at one moment.
+// The registers the picture depends on, taken from the adapter at one moment; mode 3's values
+// to begin with.
 struct DisplayState {
-  uint16_t start_address = 0;    // CRTC 0Ch/0Dh, in cells
-  uint8_t offset = 40;           // CRTC 13h: a row is 2 * offset cells
-  uint8_t preset_row_scan = 0;   // CRTC 08h: bits 0-4 row scan, bits 5-6 byte panning
-  uint8_t max_scan_line = 0x4F;  // CRTC 09h: bits 0-4 cell height - 1
-  uint16_t line_compare = 0x3FF;
-  uint8_t pel_panning = 8;      // attribute 13h
-  uint8_t mode_control = 0x0C;  // attribute 10h: bit 2 line graphics, 3 blink, 5 panning mode
-  bool display_enabled = true;  // attribute index bit 5
+  uint16_t start_address = 0;     // CRTC 0Ch/0Dh, in cells
+  uint8_t offset = 40;            // CRTC 13h: a row is 2 * offset cells
+  uint8_t preset_row_scan = 0;    // CRTC 08h
+  uint8_t max_scan_line = 0x4F;   // CRTC 09h: 16-line cells, line compare bit 9
+  uint16_t line_compare = 0x3FF;  // ten bits, from CRTC 18h, 07h and 09h
+  uint8_t pel_panning = 8;        // attribute 13h
+  uint8_t mode_control =          // attribute 10h
+      AttributeModeControl::line_graphics | AttributeModeControl::blink;
+  bool display_enabled = true;  // the attribute index's palette address source
   uint8_t blink_phase = 0;      // frame counter mod 32; blinking foregrounds show for 0-15
   std::array<Rgb, 16> palette{};
 };

@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "platform/registers.h"
-
 namespace {
 uint32_t effective(uint32_t count) {
   return count == 1 ? 2 : count;
@@ -14,8 +12,8 @@ uint32_t effective(uint32_t count) {
 
 void Pit::CountRegister::program(uint8_t control) {
   // A mode byte stops the count until a new one is written.
-  access = (control >> 4) & 3;
-  mode = (control >> 1) & 7;
+  access = PitControlWord::access.of(control);
+  mode = PitControlWord::mode.of(control);
   high_byte_next = false;
   read_high_next = false;
   latched = false;
@@ -30,13 +28,13 @@ void Pit::CountRegister::latch_count(uint16_t value) {
 std::optional<uint32_t> Pit::CountRegister::write(uint8_t value) {
   uint32_t count = 0;
   switch (access) {
-    case 1:
+    case PitControlWord::low_byte:
       count = value;
       break;
-    case 2:
+    case PitControlWord::high_byte:
       count = static_cast<uint32_t>(value) << 8;
       break;
-    default:
+    default:  // low, then high
       high_byte_next = !high_byte_next;
       if (high_byte_next) {
         low_byte = value;
@@ -49,13 +47,13 @@ std::optional<uint32_t> Pit::CountRegister::write(uint8_t value) {
 
 uint8_t Pit::CountRegister::read(uint16_t value) {
   switch (access) {
-    case 1:
+    case PitControlWord::low_byte:
       latched = false;
       return static_cast<uint8_t>(value);
-    case 2:
+    case PitControlWord::high_byte:
       latched = false;
       return static_cast<uint8_t>(value >> 8);
-    default: {
+    default: {  // low, then high
       const bool high = read_high_next;
       read_high_next = !read_high_next;
       if (high) latched = false;
@@ -69,8 +67,8 @@ uint8_t Pit::CountRegister::read(uint16_t value) {
 void Pit::write_port(uint16_t port, uint8_t value, uint64_t pit_clock) {
   switch (port) {
     case Port::pit_mode_control: {
-      const int channel = value >> 6;
-      const bool latch_command = ((value >> 4) & 3) == 0;
+      const uint8_t channel = PitControlWord::counter.of(value);
+      const bool latch_command = PitControlWord::access.of(value) == PitControlWord::counter_latch;
       if (channel == 0) {
         // A second latch command before the count is read changes nothing.
         if (latch_command && !timer_.io.latched) timer_.io.latch_count(timer_value(pit_clock));

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/registers.h"
+
 class Pit {
  public:
   // Called for each change of channel 2's output: the PIT clock of the change and the new level.
@@ -48,8 +50,8 @@ class Pit {
   // What the processor sees of a channel: the mode byte's access and mode, the count written a
   // byte at a time, the latched or running count read a byte at a time.
   struct CountRegister {
-    uint8_t mode = 3;
-    uint8_t access = 3;  // 1 low byte, 2 high byte, 3 low then high
+    uint8_t mode = PitControlWord::square_wave;
+    uint8_t access = PitControlWord::low_then_high;
     bool high_byte_next = false;
     uint8_t low_byte = 0;
     bool latched = false;
