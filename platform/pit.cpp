@@ -198,12 +198,19 @@ void Pit::load_speaker(uint32_t count, uint64_t pit_clock) {
   }
   speaker_.count = count;
   speaker_.counting = true;
-  if (speaker_.gate) speaker_.half_end = pit_clock + 1 + speaker_half_cycle(true);
+  if (speaker_.gate) {
+    speaker_.half_end = pit_clock + 1 + speaker_half_cycle(true);
+  } else {
+    // Loaded on the next clock, the counter stands until the gate rises.
+    speaker_.held = static_cast<uint16_t>(effective(count) & ~1u);
+  }
 }
 
 void Pit::set_speaker_gate(bool gate, uint64_t pit_clock) {
   run_speaker(pit_clock);
   if (gate == speaker_.gate) return;
+  // A low gate stops the counter where it stands.
+  if (!gate && speaker_.counting) speaker_.held = speaker_value(pit_clock);
   speaker_.gate = gate;
   // A low gate forces the output high; a rising gate restarts the wave from its high half.
   if (!speaker_.output) speaker_goes(true, pit_clock);
@@ -221,10 +228,14 @@ bool Pit::speaker_output(uint64_t pit_clock) {
   return speaker_.output;
 }
 
+// A square wave's counter is loaded with the count, less one when it is odd, at each change of
+// the output, and counts down by two a clock. An odd count's high half is a clock longer: the
+// counter stands at 0 for that clock.
 uint16_t Pit::speaker_value(uint64_t pit_clock) {
   if (!speaker_.counting) return static_cast<uint16_t>(speaker_.count);
+  if (!speaker_.gate) return speaker_.held;
   run_speaker(pit_clock);
-  // A mode-3 counter counts down by two through each half-cycle.
-  const uint64_t remaining = speaker_.half_end > pit_clock ? speaker_.half_end - pit_clock : 0;
-  return static_cast<uint16_t>(remaining * 2);
+  const uint64_t clocks_left = speaker_.half_end - pit_clock;  // of this half, 1 at the least
+  const bool odd_high_half = (effective(speaker_.count) & 1) != 0 && speaker_.output;
+  return static_cast<uint16_t>(clocks_left * 2 - (odd_high_half ? 2 : 0));
 }

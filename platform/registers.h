@@ -75,6 +75,9 @@ constexpr uint8_t mode_byte(uint8_t counter_number, uint8_t access_value, uint8_
   return static_cast<uint8_t>(counter.bits(counter_number) | access.bits(access_value) |
                               mode.bits(mode_value));
 }
+constexpr uint8_t latch_command(uint8_t counter_number) {
+  return static_cast<uint8_t>(counter.bits(counter_number) | access.bits(counter_latch));
+}
 }  // namespace PitControlWord
 
 // System control port B (61h). Bits 4 and 5 read what the machine does, not what was written.
