@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "app/loader.h"
+#include "platform/frame_hash.h"
 #include "platform/machine.h"
 #include "platform/speaker_feed.h"
 
 namespace {
-
-constexpr uint64_t fnv_offset = 0xCBF29CE484222325ull;
-constexpr uint64_t fnv_prime = 0x100000001B3ull;
-
-uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = fnv_offset) {
-  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * fnv_prime;
-  return hash;
-}
 
 class Summary : public MachineObserver {
  public:
@@ -29,11 +22,8 @@ class Summary : public MachineObserver {
 
   void on_frame(const RetraceFrame& frame) override {
     if (frames_ % 100 == 0) {
-      uint64_t hash = fnv1a(frame.picture->pixels.data(), frame.picture->pixels.size());
-      hash = fnv1a(reinterpret_cast<const uint8_t*>(frame.picture->palette.data()),
-                   sizeof frame.picture->palette, hash);
       std::printf("frame%04llu %llx\n", static_cast<unsigned long long>(frames_),
-                  static_cast<unsigned long long>(hash));
+                  static_cast<unsigned long long>(frame_hash(*frame.picture)));
     }
     ++frames_;
     take_samples(frame.time / units_per_pit_clock);
@@ -44,8 +34,8 @@ class Summary : public MachineObserver {
     const uint64_t what = static_cast<uint64_t>(a.source) << 56 |
                           static_cast<uint64_t>(a.kind) << 48 |
                           static_cast<uint64_t>(a.port) << 32 | a.value;
-    access_hash_ = (access_hash_ ^ a.time) * fnv_prime;
-    access_hash_ = (access_hash_ ^ what) * fnv_prime;
+    access_hash_ = (access_hash_ ^ a.time) * fnv1a_prime;
+    access_hash_ = (access_hash_ ^ what) * fnv1a_prime;
   }
 
   void print_totals() {
@@ -61,8 +51,7 @@ class Summary : public MachineObserver {
   void take_samples(uint64_t pit_clock) {
     samples_.clear();
     feed_.render_until(pit_clock, samples_);
-    sample_hash_ = fnv1a(reinterpret_cast<const uint8_t*>(samples_.data()),
-                         samples_.size() * sizeof(int16_t), sample_hash_);
+    sample_hash_ = fnv1a(samples_.data(), samples_.size() * sizeof(int16_t), sample_hash_);
   }
 
   Machine& machine_;
@@ -70,8 +59,8 @@ class Summary : public MachineObserver {
   std::vector<int16_t> samples_;
   uint64_t frames_ = 0;
   uint64_t accesses_ = 0;
-  uint64_t access_hash_ = fnv_offset;
-  uint64_t sample_hash_ = fnv_offset;
+  uint64_t access_hash_ = fnv1a_offset_basis;
+  uint64_t sample_hash_ = fnv1a_offset_basis;
 };
 
 }  // namespace
