@@ -1,6 +1,7 @@
 #include "platform/composer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -285,24 +286,40 @@ LineMask lines_from(uint32_t first, uint32_t count) {
   return (count >= 32 ? ~0u : (1u << count) - 1) << first;
 }
 
-// The row's cells in glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]` (ascending), each
-// into its run (run_stride bytes apart from `runs`): a cell at a time, its colours held for all
-// of its lines, each cell line one sixteen-byte store whose last seven bytes the next cell
-// overwrites. Lines 16-31 of a taller cell, all alike, come last, in one run.
-void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count, uint8_t* runs) {
-  const bool blank_run = count != 0 && glyph_lines[count - 1] >= 16;
-  const uint32_t glyph_runs = count - (blank_run ? 1 : 0);
+// The row's cells in glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]`, each into its run
+// (run_stride bytes apart from `runs`): a cell at a time, its colours held for all of its lines,
+// each cell line one sixteen-byte store whose last seven bytes the next cell overwrites.
+template <uint32_t count>
+void draw_glyph_runs(const RowCells& row, const uint32_t* glyph_lines, uint8_t* runs) {
   for (int i = 0; i < cells_per_line; ++i) {
     const Dots16 background = row.background[i];
     const Dots16 difference = row.difference[i];
     const Dots16* glyph = row.glyph[i];
     uint8_t* at = runs + i * cell_dots;
-#pragma GCC unroll 4
-    for (uint32_t n = 0; n < glyph_runs; ++n) {
+#pragma GCC unroll 16
+    for (uint32_t n = 0; n < count; ++n) {
       const Dots16 dots = background ^ (difference & glyph[glyph_lines[n]]);
       __builtin_memcpy(at + n * run_stride, &dots, 16);
     }
-    if (blank_run) __builtin_memcpy(at + glyph_runs * run_stride, &background, 16);
+  }
+}
+
+// draw_glyph_runs for each count of runs, 0 to 16.
+template <size_t... counts>
+constexpr auto draw_glyph_runs_for(std::index_sequence<counts...>) {
+  return std::array{&draw_glyph_runs<counts>...};
+}
+constexpr auto draw_glyph_runs_of = draw_glyph_runs_for(std::make_index_sequence<17>{});
+
+// The runs of glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]` (ascending); lines
+// 16-31 of a taller cell, all alike, come last, in one run of the background.
+void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count, uint8_t* runs) {
+  const bool blank_run = count != 0 && glyph_lines[count - 1] >= 16;
+  const uint32_t glyph_runs = count - (blank_run ? 1 : 0);
+  draw_glyph_runs_of[glyph_runs](row, glyph_lines, runs);
+  if (!blank_run) return;
+  for (int i = 0; i < cells_per_line; ++i) {
+    __builtin_memcpy(runs + glyph_runs * run_stride + i * cell_dots, &row.background[i], 16);
   }
 }
 
@@ -379,6 +396,10 @@ struct RowMemory {
   uint64_t picture = 0;    // the picture that last looked at the row
   bool unchanged = false;  // what that picture found
   uint8_t cells[row_bytes];
+  // The drawn row a picture gave the row: which picture, the key (run_key), the index.
+  uint64_t runs_picture = 0;
+  uint32_t runs_key = 0;
+  int runs = -1;
 };
 
 // Whether the row at `start` holds what it held in the picture before `picture`; notes what it
@@ -502,11 +523,11 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
                     b.look == span.look && b.shift == span.shift && b.first_y == span.first_y &&
                     b.first_glyph == span.first_glyph && b.lines == span.lines;
     const uint32_t key = run_key(span.start, span.look);
-    span_runs[i] = -1;
-    for (const auto& [k, index] : m.current_runs) {
-      if (k == key) span_runs[i] = index;
+    if (row.runs_picture == picture && row.runs_key == key) {
+      span_runs[i] = row.runs;
+      continue;
     }
-    if (span_runs[i] >= 0) continue;
+    span_runs[i] = -1;
     if (unchanged) {
       // The previous picture's rows come in the same order, mostly at the same place or one on.
       for (size_t n = 0; n < m.previous_runs.size(); ++n) {
@@ -530,6 +551,9 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       m.runs[span_runs[i]].id = ++m.runs_begun;
     }
     m.current_runs.emplace_back(key, span_runs[i]);
+    row.runs_picture = picture;
+    row.runs_key = key;
+    row.runs = span_runs[i];
   }
   for (const auto& [key, index] : m.previous_runs) {
     if (index >= 0) m.spare_runs.push_back(index);
