@@ -209,39 +209,48 @@ const AttributeDots& attribute_dots() {
   return table;
 }
 
-// One text row as its scan lines draw it: each cell's background, the dots where its
-// foreground differs (with dot 8 cleared when line graphics is off), its glyph's lines; and the
-// row's twin lines, those with the same dots in every cell (a text row has few kinds of line:
-// blank ones above and below the letters, a block drawn in the same line over and over).
+constexpr size_t row_bytes = 2 * cells_per_line;
+
+// The 81 cells of the row at `start`, character then attribute: in the text memory, or copied
+// out into `wrapped` when the row wraps at its end.
+const uint8_t* row_cells(const uint8_t* text_memory, uint32_t start, uint8_t* wrapped) {
+  if (start + cells_per_line <= text_cells) return text_memory + 2 * start;
+  const uint32_t first = text_cells - start;
+  std::memcpy(wrapped, text_memory + 2 * start, 2 * first);
+  std::memcpy(wrapped + 2 * first, text_memory, 2 * (cells_per_line - first));
+  return wrapped;
+}
+
+// One text row as its scan lines draw it: its cells, their colours under the picture's rules,
+// and the row's twin lines, those with the same dots in every cell (a text row has few kinds of
+// line: blank ones above and below the letters, a block drawn in the same line over and over).
 struct RowCells {
-  Dots16 background[cells_per_line];
-  Dots16 difference[cells_per_line];
-  const Dots16* glyph[cells_per_line];
+  uint8_t wrapped[row_bytes];
+  const uint8_t* cells = nullptr;
+  const AttributeDots::Colours* colours = nullptr;
   Twins8 twins[2];
 
+  RowCells(const DisplayState& s, const uint8_t* text_memory, uint32_t start)
+      : cells(row_cells(text_memory, start, wrapped)),
+        colours(attribute_dots().of[colour_rules(s)]) {
+    const GlyphDots& dots = glyph_dots();
+    Twins8 upper_twins = ~Twins8{}, lower_twins = ~Twins8{};
+    for (int i = 0; i < cells_per_line; ++i) {
+      upper_twins &= dots.twins[cells[2 * i]][0];
+      lower_twins &= dots.twins[cells[2 * i]][1];
+    }
+    twins[0] = upper_twins;
+    twins[1] = lower_twins;
+  }
+  RowCells(const RowCells&) = delete;
+  RowCells& operator=(const RowCells&) = delete;
+
+  const AttributeDots::Colours& colours_of(int cell) const { return colours[cells[2 * cell + 1]]; }
+  const Dots16* glyph_of(int cell) const { return &glyph_dots().line[cells[2 * cell] * 16u]; }
   LineMask twins_of(uint32_t glyph_line) const {
     return glyph_line < 16 ? twins[glyph_line / 8][glyph_line % 8] : blank_lines;
   }
 };
-
-void load_row(const DisplayState& s, const uint8_t* text_memory, uint32_t row_start,
-              RowCells& row) {
-  const GlyphDots& dots = glyph_dots();
-  const AttributeDots::Colours* colours = attribute_dots().of[colour_rules(s)];
-  Twins8 upper_twins = ~Twins8{}, lower_twins = ~Twins8{};
-  for (int i = 0; i < cells_per_line; ++i) {
-    const uint32_t cell = (row_start + static_cast<uint32_t>(i)) % text_cells;
-    const uint8_t character = text_memory[2 * cell];
-    const AttributeDots::Colours& cell_colours = colours[text_memory[2 * cell + 1]];
-    row.background[i] = cell_colours.background;
-    row.difference[i] = cell_colours.difference;
-    row.glyph[i] = &dots.line[character * 16u];
-    upper_twins &= dots.twins[character][0];
-    lower_twins &= dots.twins[character][1];
-  }
-  row.twins[0] = upper_twins;
-  row.twins[1] = lower_twins;
-}
 
 // The dots of one scan line of a row's 81 cells, before the line's shift drops any at the left.
 constexpr size_t run_dots = cells_per_line * cell_dots;
@@ -291,14 +300,22 @@ LineMask lines_from(uint32_t first, uint32_t count) {
 // each cell line one sixteen-byte store whose last seven bytes the next cell overwrites.
 template <uint32_t count>
 void draw_glyph_runs(const RowCells& row, const uint32_t* glyph_lines, uint8_t* runs) {
+  // Held in locals: a store of bytes may alias anything, and would have them read again. The
+  // glyph lines as byte offsets into a character's lines.
+  std::array<size_t, count> line_offsets;
+  for (uint32_t n = 0; n < count; ++n) line_offsets[n] = glyph_lines[n] * sizeof(Dots16);
+  const uint8_t* const cells = row.cells;
+  const AttributeDots::Colours* const colours = row.colours;
+  const Dots16* const glyphs = glyph_dots().line;
   for (int i = 0; i < cells_per_line; ++i) {
-    const Dots16 background = row.background[i];
-    const Dots16 difference = row.difference[i];
-    const Dots16* glyph = row.glyph[i];
+    const Dots16 background = colours[cells[2 * i + 1]].background;
+    const Dots16 difference = colours[cells[2 * i + 1]].difference;
+    const auto* glyph = reinterpret_cast<const uint8_t*>(glyphs + cells[2 * i] * 16u);
     uint8_t* at = runs + i * cell_dots;
 #pragma GCC unroll 16
     for (uint32_t n = 0; n < count; ++n) {
-      const Dots16 dots = background ^ (difference & glyph[glyph_lines[n]]);
+      const Dots16 line = *reinterpret_cast<const Dots16*>(glyph + line_offsets[n]);
+      const Dots16 dots = background ^ (difference & line);
       __builtin_memcpy(at + n * run_stride, &dots, 16);
     }
   }
@@ -319,11 +336,10 @@ void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count,
   draw_glyph_runs_of[glyph_runs](row, glyph_lines, runs);
   if (!blank_run) return;
   for (int i = 0; i < cells_per_line; ++i) {
-    __builtin_memcpy(runs + glyph_runs * run_stride + i * cell_dots, &row.background[i], 16);
+    __builtin_memcpy(runs + glyph_runs * run_stride + i * cell_dots, &row.colours_of(i).background,
+                     16);
   }
 }
-
-constexpr size_t row_bytes = 2 * cells_per_line;
 
 // A run of consecutive scan lines from one text row: its lines `first_glyph` onwards, from line
 // `first_y` of the picture, each shifted by `shift` dots, in the colour rules `look`.
@@ -368,12 +384,11 @@ void compose_fast(const DisplayState& s, const uint8_t* text_memory, Frame& fram
   }
   Span spans[frame_height];
   const int count = spans_of(s, spans);
-  RowCells row;
   uint8_t runs[32 * run_stride];
   uint32_t to_draw[32];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
-    load_row(s, text_memory, span.start, row);
+    const RowCells row(s, text_memory, span.start);
     RunIndex index;
     draw_runs(row, to_draw, index.add(row, lines_from(span.first_glyph, span.lines), to_draw),
               runs);
@@ -408,15 +423,8 @@ struct RowMemory {
 bool row_unchanged(RowMemory& cached, const uint8_t* text_memory, uint32_t start,
                    uint64_t picture) {
   if (cached.start == start && cached.picture == picture) return cached.unchanged;
-  // The row's cells in order; copied out only when the row wraps at the end of the memory.
   uint8_t wrapped[row_bytes];
-  const uint8_t* now = text_memory + 2 * start;
-  if (start + cells_per_line > text_cells) {
-    const uint32_t first = text_cells - start;
-    std::memcpy(wrapped, text_memory + 2 * start, 2 * first);
-    std::memcpy(wrapped + 2 * first, text_memory, 2 * (cells_per_line - first));
-    now = wrapped;
-  }
+  const uint8_t* now = row_cells(text_memory, start, wrapped);
   cached.unchanged = cached.start == start && cached.picture == picture - 1 &&
                      std::memcmp(cached.cells, now, row_bytes) == 0;
   cached.picture = picture;
@@ -562,14 +570,13 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
   // Nothing the picture shows has changed: it stands as it is.
   if (same_picture) return m.picture;
 
-  RowCells cells;
   uint32_t to_draw[32];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
     RowRuns& runs = m.runs[span_runs[i]];
     const LineMask wanted = lines_from(span.first_glyph, span.lines);
     if ((runs.index.drawn & wanted) != wanted) {
-      load_row(s, text_memory, span.start, cells);
+      const RowCells cells(s, text_memory, span.start);
       const uint32_t first_new = runs.index.runs;
       const uint32_t new_runs = runs.index.add(cells, wanted, to_draw);
       if (new_runs != 0) {
