@@ -264,6 +264,10 @@ void copy_line(uint8_t* to, const uint8_t* run, int shift) {
   std::memcpy(to, run + shift, frame_width);
 }
 
+// The most runs a row needs: one for each of 16 glyph lines, none of them twins, and one for the
+// blank lines 16-31 of a taller cell.
+constexpr uint32_t max_runs = 17;
+
 // Which run holds each glyph line of a row: a line is drawn once, and its twins take its run.
 struct RunIndex {
   LineMask drawn = 0;  // bit g: glyph line g has a run
@@ -384,8 +388,8 @@ void compose_fast(const DisplayState& s, const uint8_t* text_memory, Frame& fram
   }
   Span spans[frame_height];
   const int count = spans_of(s, spans);
-  uint8_t runs[32 * run_stride];
-  uint32_t to_draw[32];
+  uint8_t runs[max_runs * run_stride];
+  uint32_t to_draw[max_runs];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
     const RowCells row(s, text_memory, span.start);
@@ -452,14 +456,9 @@ struct RowRuns {
   uint32_t key = 0;  // the row's start and colour rules (run_key)
   RunIndex index;
   uint64_t id = 0;  // new each time the runs are begun afresh
-  std::vector<uint8_t> dots;
+  std::unique_ptr<uint8_t[]> dots{new uint8_t[max_runs * run_stride]};
 
-  // Run n, making room for it.
-  uint8_t* run(uint32_t n) {
-    const size_t needed = (n + 1) * run_stride;
-    if (dots.size() < needed) dots.resize(needed);
-    return dots.data() + n * run_stride;
-  }
+  uint8_t* run(uint32_t n) { return dots.get() + n * run_stride; }
 };
 
 uint32_t run_key(uint32_t start, uint32_t look) {
@@ -570,7 +569,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
   // Nothing the picture shows has changed: it stands as it is.
   if (same_picture) return m.picture;
 
-  uint32_t to_draw[32];
+  uint32_t to_draw[max_runs];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
     RowRuns& runs = m.runs[span_runs[i]];
@@ -579,10 +578,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       const RowCells cells(s, text_memory, span.start);
       const uint32_t first_new = runs.index.runs;
       const uint32_t new_runs = runs.index.add(cells, wanted, to_draw);
-      if (new_runs != 0) {
-        runs.run(first_new + new_runs - 1);
-        draw_runs(cells, to_draw, new_runs, runs.run(first_new));
-      }
+      draw_runs(cells, to_draw, new_runs, runs.run(first_new));
       lines_composed_ += static_cast<int>(new_runs);
     }
     // A line that already holds this run at this shift stays.
@@ -594,7 +590,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       if (shown == line) continue;
       shown = line;
       copy_line(&m.picture.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs.dots.data() + run * run_stride, span.shift);
+                runs.run(run), span.shift);
     }
   }
   return m.picture;
