@@ -581,16 +581,19 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       draw_runs(cells, to_draw, new_runs, runs.run(first_new));
       lines_composed_ += static_cast<int>(new_runs);
     }
-    // A line that already holds this run at this shift stays.
-    const uint64_t row_at_shift = runs.id << 16 | static_cast<uint64_t>(span.shift);
-    for (uint32_t n = 0; n < span.lines; ++n) {
-      const uint32_t run = runs.index.run_of[span.first_glyph + n];
-      const uint64_t line = row_at_shift | run << 8;
-      uint64_t& shown = m.lines[span.first_y + n];
-      if (shown == line) continue;
-      shown = line;
-      copy_line(&m.picture.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs.run(run), span.shift);
+    // A line that already holds this run at this shift stays. (Held in locals, which the
+    // copies cannot change.)
+    const int shift = span.shift;
+    const uint64_t row_at_shift = runs.id << 16 | static_cast<uint64_t>(shift);
+    const uint8_t* const run_of = runs.index.run_of + span.first_glyph;
+    uint64_t* const shown = m.lines + span.first_y;
+    uint8_t* to = m.picture.pixels.data() + static_cast<size_t>(span.first_y) * frame_width;
+    const uint8_t* const dots = runs.run(0);
+    for (uint32_t n = 0, lines = span.lines; n < lines; ++n, to += frame_width) {
+      const uint64_t line = row_at_shift | static_cast<uint64_t>(run_of[n]) << 8;
+      if (shown[n] == line) continue;
+      shown[n] = line;
+      copy_line(to, dots + run_of[n] * run_stride, shift);
     }
   }
   return m.picture;
