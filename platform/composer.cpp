@@ -246,7 +246,6 @@ struct RowCells {
   RowCells& operator=(const RowCells&) = delete;
 
   const AttributeDots::Colours& colours_of(int cell) const { return colours[cells[2 * cell + 1]]; }
-  const Dots16* glyph_of(int cell) const { return &glyph_dots().line[cells[2 * cell] * 16u]; }
   LineMask twins_of(uint32_t glyph_line) const {
     return glyph_line < 16 ? twins[glyph_line / 8][glyph_line % 8] : blank_lines;
   }

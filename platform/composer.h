@@ -46,18 +46,21 @@ inline constexpr uint32_t text_memory_bytes = 2 * text_cells;
 
 // Straight from the rule above, one dot at a time: slow and obviously right.
 void compose_reference(const DisplayState& state, const uint8_t* text_memory, Frame& frame);
-// The same picture a scan line at a time, every line afresh: the picture of one moment.
+// The same picture a text row at a time, each kind of line the row has drawn once (glyph lines
+// with the same dots in every cell are drawn alike), everything afresh: the picture of one
+// moment.
 void compose_fast(const DisplayState& state, const uint8_t* text_memory, Frame& frame);
 // The cell each screen cell shows, for the terminal player.
 CellView compose_cells(const DisplayState& state, const uint8_t* text_memory);
 
 // The adapter's pictures from one retrace to the next. Each scan line comes from a text row,
-// one of its glyph lines, a dot shift and the colour rules in force (line graphics, blink); a
-// line whose source is a line of the previous picture, with the row's memory unchanged since,
-// is copied from it (the credits scroll moves the whole picture a line up a frame; most logo
-// frames change nothing, and then the previous picture is the new one). Every other line is
-// composed afresh. The picture is the same as compose_fast's for the same state and memory,
-// whatever came before: the reuse only saves work.
+// one of its glyph lines, a dot shift and the colour rules in force (line graphics, blink). A
+// row's drawing (its kinds of line, as compose_fast draws them) is kept for the next picture
+// while the row's memory stays as it was, and a line shown again is copied from it (the credits
+// scroll moves the whole picture a line up a frame); a line of the picture that already shows
+// the same dots stays (most logo frames change nothing, and then the previous picture is the
+// new one). The picture is the same as compose_fast's for the same state and memory, whatever
+// came before: the reuse only saves work.
 class FrameComposer {
  public:
   FrameComposer();
