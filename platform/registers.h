@@ -61,7 +61,6 @@ namespace PitControlWord {
 inline constexpr BitField counter{6, 2};  // the channel it programs or latches
 inline constexpr BitField access{4, 2};   // how the count is read and written
 inline constexpr BitField mode{1, 3};
-inline constexpr uint8_t bcd = 0x01;  // count in binary-coded decimal
 // Access values.
 inline constexpr uint8_t counter_latch = 0;  // not a mode byte: latch the count for reading
 inline constexpr uint8_t low_byte = 1;
