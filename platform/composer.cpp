@@ -588,11 +588,19 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
     uint64_t* const shown = m.lines + span.first_y;
     uint8_t* to = m.picture.pixels.data() + static_cast<size_t>(span.first_y) * frame_width;
     const uint8_t* const dots = runs.run(0);
-    for (uint32_t n = 0, lines = span.lines; n < lines; ++n, to += frame_width) {
+    // The lines to copy, listed first: whether a line stays follows the picture's content, which
+    // a branch would guess wrong at every turn.
+    uint32_t changed[32];
+    uint32_t changes = 0;
+    for (uint32_t n = 0, lines = span.lines; n < lines; ++n) {
       const uint64_t line = row_at_shift | static_cast<uint64_t>(run_of[n]) << 8;
-      if (shown[n] == line) continue;
+      changed[changes] = n;
+      changes += shown[n] != line ? 1 : 0;
       shown[n] = line;
-      copy_line(to, dots + run_of[n] * run_stride, shift);
+    }
+    for (uint32_t k = 0; k < changes; ++k) {
+      const uint32_t n = changed[k];
+      copy_line(to + n * frame_width, dots + run_of[n] * run_stride, shift);
     }
   }
   return m.picture;
