@@ -315,7 +315,7 @@ void draw_glyph_runs(const RowCells& row, const uint32_t* glyph_lines, uint8_t* 
     const Dots16 difference = colours[cells[2 * i + 1]].difference;
     const auto* glyph = reinterpret_cast<const uint8_t*>(glyphs + cells[2 * i] * 16u);
     uint8_t* at = runs + i * cell_dots;
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (uint32_t n = 0; n < count; ++n) {
       const Dots16 line = *reinterpret_cast<const Dots16*>(glyph + line_offsets[n]);
       const Dots16 dots = background ^ (difference & line);
@@ -324,19 +324,26 @@ void draw_glyph_runs(const RowCells& row, const uint32_t* glyph_lines, uint8_t* 
   }
 }
 
-// draw_glyph_runs for each count of runs, 0 to 16.
+// draw_glyph_runs for each count of runs, 0 to 8. More runs are drawn eight at a time: a cell's
+// sixteen stores at a run apart each go to a cache line of their own, and eight keep the stores
+// flowing better than sixteen.
 template <size_t... counts>
 constexpr auto draw_glyph_runs_for(std::index_sequence<counts...>) {
   return std::array{&draw_glyph_runs<counts>...};
 }
-constexpr auto draw_glyph_runs_of = draw_glyph_runs_for(std::make_index_sequence<17>{});
+constexpr uint32_t runs_at_once = 8;
+constexpr auto draw_glyph_runs_of =
+    draw_glyph_runs_for(std::make_index_sequence<runs_at_once + 1>{});
 
 // The runs of glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]` (ascending); lines
 // 16-31 of a taller cell, all alike, come last, in one run of the background.
 void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count, uint8_t* runs) {
   const bool blank_run = count != 0 && glyph_lines[count - 1] >= 16;
   const uint32_t glyph_runs = count - (blank_run ? 1 : 0);
-  draw_glyph_runs_of[glyph_runs](row, glyph_lines, runs);
+  for (uint32_t first = 0; first < glyph_runs; first += runs_at_once) {
+    draw_glyph_runs_of[std::min(glyph_runs - first, runs_at_once)](row, glyph_lines + first,
+                                                                   runs + first * run_stride);
+  }
   if (!blank_run) return;
   for (int i = 0; i < cells_per_line; ++i) {
     __builtin_memcpy(runs + glyph_runs * run_stride + i * cell_dots, &row.colours_of(i).background,
