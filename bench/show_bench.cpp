@@ -65,6 +65,19 @@ void BM_FrameMemset(benchmark::State& st) {
   }
 }
 
+// The floor of a picture that must be written whole (a scrolled screen): a copy of a frame's dots
+// from another frame.
+void BM_FrameMemcpy(benchmark::State& st) {
+  const auto from = std::make_unique<Frame>();
+  const auto to = std::make_unique<Frame>();
+  std::memset(from->pixels.data(), 7, from->pixels.size());
+  for (auto _ : st) {
+    std::memcpy(to->pixels.data(), from->pixels.data(), to->pixels.size());
+    benchmark::DoNotOptimize(to->pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // The mean per frame over consecutive frames of a scene, each composed by one FrameComposer
 // after the one before: reuse counts as far as the show allows it.
 void BM_ComposeFast(benchmark::State& st, uint64_t first) {
@@ -190,6 +203,7 @@ void BM_WholeShowComposed(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_FrameMemset);
+BENCHMARK(BM_FrameMemcpy);
 BENCHMARK_CAPTURE(BM_ComposeFast, logo, logo_first);
 BENCHMARK_CAPTURE(BM_ComposeFast, fx, fx_first);
 BENCHMARK_CAPTURE(BM_ComposeFast, credits, credits_first);

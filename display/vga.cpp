@@ -19,13 +19,15 @@ void crtc_write_back(uint8_t index, uint8_t value, bool as_word) {
 }  // namespace
 
 void vga_map_memory(uint8_t type) {
-  uint8_t select = 0x00;  // A0000h, 128 KiB
-  if (type == 1) select = 0x04;
-  if (type == 2) select = 0x08;
-  if (type == 3) select = 0x0C;
+  constexpr BitField memory_map = GraphicsMiscellaneous::memory_map;
+  const uint8_t map =
+      type >= GraphicsMiscellaneous::a0000_64k && type <= GraphicsMiscellaneous::b8000_32k
+          ? type
+          : GraphicsMiscellaneous::a0000_128k;
   port_write_byte(Port::graphics_address, Graphics::miscellaneous);
   const uint8_t m = port_read_byte(Port::graphics_data);
-  port_write_byte(Port::graphics_data, static_cast<uint8_t>((m & 0xF3) | select));
+  port_write_byte(Port::graphics_data,
+                  static_cast<uint8_t>((m & ~memory_map.mask()) | memory_map.bits(map)));
 }
 
 void vga_set_start_address(uint16_t cell) {
@@ -61,24 +63,27 @@ void vga_lock_panning_above_split() {
   port_write_byte(Port::attribute_address,
                   Attribute::mode_control | Attribute::palette_address_source);
   const uint8_t m = port_read_byte(Port::attribute_data_read);
-  port_write_byte(Port::attribute_address, m | 0x20);  // pixel panning mode
+  port_write_byte(Port::attribute_address, m | AttributeModeControl::pixel_panning_mode);
 }
 
 void vga_set_preset_row_scan(uint8_t line) {
   port_read_byte(Port::input_status_1);
   port_write_byte(Port::crtc_address, Crtc::preset_row_scan);
-  port_write_byte(Port::crtc_data, line & 0x0F);
+  port_write_byte(Port::crtc_data, line % 16);  // the scan line within a 16-line cell
 }
 
 void vga_set_line_compare(uint16_t line) {
   const bool as_word = line < 256;
-  port_write_byte(Port::crtc_address, Crtc::overflow);  // bit 4 is line compare bit 8
+  port_write_byte(Port::crtc_address, Crtc::overflow);
   const uint8_t overflow = port_read_byte(Port::crtc_data);
-  crtc_write_back(Crtc::overflow, static_cast<uint8_t>((overflow & ~0x10) | ((line >> 4) & 0x10)),
-                  as_word);
-  port_write_byte(Port::crtc_address, Crtc::maximum_scan_line);  // bit 6 is line compare bit 9
+  const uint8_t bit8 = (line >> 8) & 1 ? Overflow::line_compare_bit8 : 0;
+  crtc_write_back(Crtc::overflow,
+                  static_cast<uint8_t>((overflow & ~Overflow::line_compare_bit8) | bit8), as_word);
+  port_write_byte(Port::crtc_address, Crtc::maximum_scan_line);
   const uint8_t max_scan_line = port_read_byte(Port::crtc_data);
-  crtc_write_back(Crtc::maximum_scan_line, static_cast<uint8_t>(max_scan_line & ~0x40), as_word);
+  crtc_write_back(Crtc::maximum_scan_line,
+                  static_cast<uint8_t>(max_scan_line & ~MaximumScanLine::line_compare_bit9),
+                  as_word);
   port_write_word(Port::crtc_address,
-                  static_cast<uint16_t>((line & 0xFF) << 8 | Crtc::line_compare));
+                  static_cast<uint16_t>(static_cast<uint8_t>(line) << 8 | Crtc::line_compare));
 }

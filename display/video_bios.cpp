@@ -1,6 +1,7 @@
 #include "display/video_bios.h"
 
 #include "platform/program_api.h"
+#include "platform/registers.h"
 
 void bios_set_video_mode(uint8_t mode) {
   BiosRegisters r;
@@ -13,7 +14,7 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end) {
   BiosRegisters r;
   r.ah = 0x01;
   if (start == 0 && end == 0) {
-    r.ch = 0x20;  // cursor off, first line 0; CL means nothing then
+    r.ch = CursorStart::cursor_off;  // first line 0; CL means nothing then
   } else {
     r.ch = start;
     r.cl = end;

@@ -5,6 +5,7 @@
 
 #include "host/memory_shot.h"
 #include "platform/font.h"
+#include "platform/registers.h"
 
 namespace {
 
@@ -63,15 +64,16 @@ std::vector<RegisterLine> describe_registers(const RegisterValues& r) {
       {"CRTC Offset (13h)", hex2(r.crtc[Crtc::offset]), "rows of " + dec(row_cells) + " cells"});
   const uint8_t preset = r.crtc[Crtc::preset_row_scan];
   lines.push_back({"CRTC Preset Row Scan (08h)", hex2(preset),
-                   "row scan " + dec(preset & 0x1F) + ", byte panning " + dec((preset >> 5) & 3)});
+                   "row scan " + dec(PresetRowScan::row_scan.of(preset)) + ", byte panning " +
+                       dec(PresetRowScan::byte_panning.of(preset))});
   const uint8_t max_scan = r.crtc[Crtc::maximum_scan_line];
-  const std::string bit9 = dec((max_scan >> 6) & 1);
-  lines.push_back(
-      {"CRTC Maximum Scan Line (09h)", hex2(max_scan),
-       "cells " + dec((max_scan & 0x1F) + 1) + " lines high, line compare bit 9 = " + bit9});
+  const std::string bit9 = dec((max_scan & MaximumScanLine::line_compare_bit9) != 0);
+  lines.push_back({"CRTC Maximum Scan Line (09h)", hex2(max_scan),
+                   "cells " + dec(MaximumScanLine::maximum_scan_line.of(max_scan) + 1) +
+                       " lines high, line compare bit 9 = " + bit9});
   const uint16_t compare = r.line_compare();
-  const std::string line = "line " + dec(compare) +
-                           " (07h bit 4 = " + dec((r.crtc[Crtc::overflow] >> 4) & 1) +
+  const std::string line = "line " + dec(compare) + " (07h bit 4 = " +
+                           dec((r.crtc[Crtc::overflow] & Overflow::line_compare_bit8) != 0) +
                            ", 09h bit 6 = " + bit9 + ")";
   lines.push_back({"CRTC Line Compare (18h)", hex2(r.crtc[Crtc::line_compare]),
                    compare < frame_height - 1 ? line + ": split from line " + dec(compare + 1)
@@ -79,10 +81,13 @@ std::vector<RegisterLine> describe_registers(const RegisterValues& r) {
   const uint8_t mode = r.attribute_mode_control;
   lines.push_back(
       {"Attribute Mode Control (10h)", hex2(mode),
-       std::string("line graphics ") + on_off(mode & 0x04) + ", blink " + on_off(mode & 0x08) +
-           ", " + (mode & 0x20 ? "panning above the split only" : "panning on the whole screen")});
+       std::string("line graphics ") + on_off(mode & AttributeModeControl::line_graphics) +
+           ", blink " + on_off(mode & AttributeModeControl::blink) + ", " +
+           (mode & AttributeModeControl::pixel_panning_mode ? "panning above the split only"
+                                                            : "panning on the whole screen")});
   const uint8_t panning = r.horizontal_pixel_panning;
-  const int shift = (panning & 0x0F) <= 7 ? (panning & 0x0F) + 1 : 0;
+  const int pixel_shift = HorizontalPelPanning::pixel_shift.of(panning);
+  const int shift = pixel_shift <= 7 ? pixel_shift + 1 : 0;
   lines.push_back({"Attribute Horizontal Pixel Panning (13h)", hex2(panning),
                    dec(shift) + (shift == 1 ? " dot" : " dots") + " shifted left"});
   static const char* const maps[4] = {"A0000h-BFFFFh, 128 KiB", "A0000h-AFFFFh, 64 KiB",

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/registers.h"
+
 namespace {
 
 constexpr int outline_thickness = 2;
@@ -14,8 +16,8 @@ constexpr int label_height = 18;
 // The dots of a row's run left of the screen: v + 1 for a panning value v of 0-7, none for
 // 8-15; in the lower region with pixel panning mode set, v counts as 0.
 int dot_shift(const DisplayState& s, bool lower) {
-  uint32_t panning = s.pel_panning & 0x0Fu;
-  if (lower && (s.mode_control & 0x20) != 0) panning = 0;
+  uint32_t panning = HorizontalPelPanning::pixel_shift.of(s.pel_panning);
+  if (lower && (s.mode_control & AttributeModeControl::pixel_panning_mode) != 0) panning = 0;
   return panning <= 7 ? static_cast<int>(panning) + 1 : 0;
 }
 
@@ -67,11 +69,11 @@ void outline_region(RgbaImage& image, const ShownRegion& region,
 
 std::vector<ShownRegion> shown_regions(const DisplayState& s) {
   const int line_compare = s.line_compare;
-  const uint32_t byte_panning = (s.preset_row_scan >> 5) & 3u;
+  const uint32_t byte_panning = PresetRowScan::byte_panning.of(s.preset_row_scan);
   std::vector<ShownRegion> regions;
   regions.push_back({.lower = false,
                      .first_cell = (s.start_address + byte_panning) % text_cells,
-                     .first_line = s.preset_row_scan & 0x1Fu,
+                     .first_line = PresetRowScan::row_scan.of(s.preset_row_scan),
                      .lines = std::min(line_compare, frame_height - 1) + 1,
                      .dot_shift = dot_shift(s, false)});
   if (line_compare < frame_height - 1) {
@@ -90,7 +92,7 @@ uint32_t memory_row_cells(const DisplayState& state) {
 
 std::vector<MemorySpan> region_spans(const DisplayState& s, const ShownRegion& region,
                                      uint32_t row_cells) {
-  const uint32_t cell_height = (s.max_scan_line & 0x1F) + 1u;
+  const uint32_t cell_height = MaximumScanLine::maximum_scan_line.of(s.max_scan_line) + 1u;
   const uint32_t display_row_cells = 2u * s.offset;
   const int first_dot = region.dot_shift;
   const int last_dot = region.dot_shift + frame_width - 1;

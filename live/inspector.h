@@ -32,8 +32,9 @@ struct RegisterValues {
   }
   // 10 bits: 18h, Overflow (07h) bit 4 as bit 8, Maximum Scan Line (09h) bit 6 as bit 9.
   uint16_t line_compare() const {
-    return static_cast<uint16_t>(crtc[Crtc::line_compare] | (crtc[Crtc::overflow] & 0x10) << 4 |
-                                 (crtc[Crtc::maximum_scan_line] & 0x40) << 3);
+    return static_cast<uint16_t>(
+        crtc[Crtc::line_compare] | (crtc[Crtc::overflow] & Overflow::line_compare_bit8) << 4 |
+        (crtc[Crtc::maximum_scan_line] & MaximumScanLine::line_compare_bit9) << 3);
   }
 };
 

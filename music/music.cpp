@@ -4,7 +4,8 @@
 #include "platform/registers.h"
 
 namespace {
-constexpr uint8_t channel0_rate_generator = 0x34;  // channel 0, low then high byte, mode 2
+constexpr uint8_t channel0_rate_generator = PitControlWord::mode_byte(
+    0, PitControlWord::low_then_high, PitControlWord::rate_generator);  // 34h
 constexpr uint8_t speaker_gate_and_data =
     SystemControlB::timer2_gate | SystemControlB::speaker_data;
 constexpr uint8_t timer_interrupt = 0x08;
@@ -30,7 +31,7 @@ void timer_install() {
   music.saved_timer_vector = get_interrupt_vector(timer_interrupt);
   disable_interrupts();
   port_write_byte(Port::pit_mode_control, channel0_rate_generator);
-  port_write_byte(Port::pit_channel0, music_timer_divisor & 0xFF);
+  port_write_byte(Port::pit_channel0, static_cast<uint8_t>(music_timer_divisor));
   port_write_byte(Port::pit_channel0, music_timer_divisor >> 8);
   enable_interrupts();
   set_interrupt_vector(timer_interrupt, music_tick);

@@ -78,14 +78,18 @@ void set_mode3(Machine& m, bool clear_screen) {
   m.bus_write(bda_char_height, 16);
 }
 
-// Function 01h: CH bits 0-4 the first scan line, bit 5 hides the cursor; CL the last line.
+// Function 01h: CH the first scan line and the bit that hides the cursor, as CRTC Cursor Start
+// has them; CL the last line.
 void set_cursor_shape(Machine& m, uint8_t ch, uint8_t cl) {
   write_word(m, bda_cursor_shape, static_cast<uint16_t>(ch << 8 | cl));
   out(m, Port::crtc_address, Crtc::cursor_start);
-  out(m, Port::crtc_data, ch & 0x3F);
+  out(m, Port::crtc_data, ch & (CursorStart::row_scan_start.mask() | CursorStart::cursor_off));
   out(m, Port::crtc_address, Crtc::cursor_end);
-  out(m, Port::crtc_data, cl & 0x1F);
+  out(m, Port::crtc_data, cl & CursorEnd::row_scan_end.mask());
 }
+
+// Function 00h: AL bit 7 keeps the display memory as it is.
+constexpr uint8_t keep_display_memory = 0x80;
 
 // Function 02h on page 0: the position in the BIOS data area, and the adapter's cursor there.
 void set_cursor_position(Machine& m, uint8_t row, uint8_t column) {
@@ -149,8 +153,8 @@ void bios_teletype(Machine& m, uint8_t character) {
 void bios_video_service(Machine& m, BiosRegisters& r) {
   switch (r.ah) {
     case 0x00: {
-      const uint8_t mode = r.al & 0x7F;
-      if (mode == 0x02 || mode == 0x03) set_mode3(m, (r.al & 0x80) == 0);
+      const uint8_t mode = r.al & ~keep_display_memory;
+      if (mode == 0x02 || mode == 0x03) set_mode3(m, (r.al & keep_display_memory) == 0);
       break;
     }
     case 0x01:
@@ -189,12 +193,14 @@ void bios_timer_interrupt(Machine& m) {
 void bios_power_on(Machine& m) {
   // Timer channel 0: the rate generator at 65536, 18.2 interrupts a second; channel 2: the beep's
   // square wave, 1193182 / 1331 Hz, gated off.
-  out(m, Port::pit_mode_control, 0x34);
+  using namespace PitControlWord;
+  out(m, Port::pit_mode_control, mode_byte(0, low_then_high, rate_generator));  // 34h
   out(m, Port::pit_channel0, 0x00);
   out(m, Port::pit_channel0, 0x00);
-  out(m, Port::pit_mode_control, 0xB6);
-  out(m, Port::pit_channel2, 0x33);
-  out(m, Port::pit_channel2, 0x05);
+  constexpr uint16_t beep_divisor = 1331;
+  out(m, Port::pit_mode_control, mode_byte(2, low_then_high, square_wave));  // B6h
+  out(m, Port::pit_channel2, static_cast<uint8_t>(beep_divisor));
+  out(m, Port::pit_channel2, beep_divisor >> 8);
   m.dos_set_vector(0x08, InterruptVector{nullptr, bios_timer_interrupt});
   BiosRegisters r;
   r.ah = 0x00;

@@ -1,19 +1,44 @@
 #include "platform/composer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <utility>
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/registers.h"
 
 namespace {
 
 constexpr int cell_dots = 9;
 constexpr int cells_per_line = screen_columns + 1;  // the 81st cell pans in at the right
+
+// The registers' fields as the rule above names them.
+uint32_t cell_height(const DisplayState& s) {
+  return MaximumScanLine::maximum_scan_line.of(s.max_scan_line) + 1u;
+}
+uint32_t row_scan(const DisplayState& s) {
+  return PresetRowScan::row_scan.of(s.preset_row_scan);
+}
+uint32_t byte_panning(const DisplayState& s) {
+  return PresetRowScan::byte_panning.of(s.preset_row_scan);
+}
+bool line_graphics(const DisplayState& s) {
+  return (s.mode_control & AttributeModeControl::line_graphics) != 0;
+}
+bool blink(const DisplayState& s) {
+  return (s.mode_control & AttributeModeControl::blink) != 0;
+}
+// The second half of the blink cycle, when blinking foregrounds are hidden.
+bool blink_hides(const DisplayState& s) {
+  return blink(s) && s.blink_phase >= 16;
+}
+// The box-drawing characters whose dot 8 repeats dot 7 while line graphics is on.
+bool line_graphics_character(uint8_t character) {
+  return character >= 0xC0 && character <= 0xDF;
+}
 
 // Where one scan line comes from.
 struct LineSource {
@@ -25,25 +50,24 @@ struct LineSource {
 // The dots dropped at the left of a line: v + 1 for a panning value v of 0-7, none for 8-15; in
 // the lower region with pixel panning mode set, v counts as 0.
 int shift_dots(const DisplayState& s, bool lower) {
-  uint32_t panning = s.pel_panning & 0x0Fu;
-  if (lower && (s.mode_control & 0x20) != 0) panning = 0;
+  uint32_t panning = HorizontalPelPanning::pixel_shift.of(s.pel_panning);
+  if (lower && (s.mode_control & AttributeModeControl::pixel_panning_mode) != 0) panning = 0;
   return panning <= 7 ? static_cast<int>(panning) + 1 : 0;
 }
 
 LineSource line_source(const DisplayState& s, uint32_t y) {
-  const uint32_t cell_height = (s.max_scan_line & 0x1F) + 1u;
+  const uint32_t height = cell_height(s);
   const uint32_t row_cells = 2u * s.offset;
   const bool lower = y > s.line_compare;
   LineSource source{};
   if (lower) {
     const uint32_t t = y - (s.line_compare + 1u);
-    source.row_start = (t / cell_height) * row_cells;
-    source.glyph_line = t % cell_height;
+    source.row_start = (t / height) * row_cells;
+    source.glyph_line = t % height;
   } else {
-    const uint32_t t = y + (s.preset_row_scan & 0x1Fu);
-    const uint32_t byte_panning = (s.preset_row_scan >> 5) & 3u;
-    source.row_start = s.start_address + byte_panning + (t / cell_height) * row_cells;
-    source.glyph_line = t % cell_height;
+    const uint32_t t = y + row_scan(s);
+    source.row_start = s.start_address + byte_panning(s) + (t / height) * row_cells;
+    source.glyph_line = t % height;
   }
   source.shift_dots = shift_dots(s, lower);
   return source;
@@ -54,10 +78,10 @@ struct CellColours {
 };
 
 CellColours cell_colours(const DisplayState& s, uint8_t attribute) {
-  const bool blink_enabled = (s.mode_control & 0x08) != 0;
-  const uint8_t background = blink_enabled ? (attribute >> 4) & 7 : attribute >> 4;
-  const bool hidden = blink_enabled && (attribute & 0x80) != 0 && s.blink_phase >= 16;
-  return {hidden ? background : static_cast<uint8_t>(attribute & 0x0F), background};
+  const uint8_t background = blink(s) ? TextAttribute::background.of(attribute)
+                                      : TextAttribute::background_without_blink.of(attribute);
+  const bool hidden = blink_hides(s) && (attribute & TextAttribute::blink) != 0;
+  return {hidden ? background : TextAttribute::foreground.of(attribute), background};
 }
 
 uint8_t glyph_bits(uint8_t character, uint32_t glyph_line) {
@@ -65,7 +89,7 @@ uint8_t glyph_bits(uint8_t character, uint32_t glyph_line) {
 }
 
 bool ninth_dot_extends(const DisplayState& s, uint8_t character) {
-  return (s.mode_control & 0x04) != 0 && character >= 0xC0 && character <= 0xDF;
+  return line_graphics(s) && line_graphics_character(character);
 }
 
 }  // namespace
@@ -106,19 +130,35 @@ Dots16 every_dot(uint8_t colour) {
   return Dots16{} + colour;
 }
 
+// Glyph lines 0-31 of a cell, bit g for line g.
+using LineMask = uint32_t;
+// Lines 16-31 of a taller cell are blank, all alike.
+constexpr LineMask blank_lines = 0xFFFF0000u;
+
+// For eight glyph lines of a character (0-7 or 8-15), the lines with the same dots (bit h: line
+// h), eight to a vector register.
+typedef uint16_t Twins8 __attribute__((vector_size(16)));
+
 // For each character and glyph line, the nine dots of the cell, FFh where the dot is set, in
 // bytes 0-8 (dot 8 repeats dot 7 for the line-graphics characters C0h-DFh; whether line
-// graphics is on is each row's affair), zero in bytes 9-15. 64 KiB, built once.
+// graphics is on is each row's affair), zero in bytes 9-15; and each character's twin lines.
+// 72 KiB, built once.
 struct GlyphDots {
   Dots16 line[256 * 16];
+  Twins8 twins[256][2];
   GlyphDots() {
     for (int character = 0; character < 256; ++character) {
+      const uint8_t* glyph = &font_8x16[character * 16];
       for (int g = 0; g < 16; ++g) {
-        const uint8_t bits = font_8x16[character * 16 + g];
         Dots16 dots{};
-        for (int dot = 0; dot < 8; ++dot) dots[dot] = ((bits >> (7 - dot)) & 1) ? 0xFF : 0;
-        if (character >= 0xC0 && character <= 0xDF) dots[8] = dots[7];
+        for (int dot = 0; dot < 8; ++dot) dots[dot] = ((glyph[g] >> (7 - dot)) & 1) ? 0xFF : 0;
+        if (line_graphics_character(static_cast<uint8_t>(character))) dots[8] = dots[7];
         line[character * 16 + g] = dots;
+        uint16_t twins_of_g = 0;
+        for (int h = 0; h < 16; ++h) {
+          if (glyph[h] == glyph[g]) twins_of_g = static_cast<uint16_t>(twins_of_g | 1u << h);
+        }
+        twins[character][g / 8][g % 8] = twins_of_g;
       }
     }
   }
@@ -129,70 +169,187 @@ const GlyphDots& glyph_dots() {
   return table;
 }
 
-// One text row as its scan lines draw it: each cell's background, the dots where its
-// foreground differs (with dot 8 cleared when line graphics is off), its glyph's lines.
-struct RowCells {
-  Dots16 background[cells_per_line];
-  Dots16 difference[cells_per_line];
-  const Dots16* glyph[cells_per_line];
+// How a picture draws its rows: bit 0 line graphics, bit 1 blink.
+uint32_t mode_rules(const DisplayState& s) {
+  return (line_graphics(s) ? 1u : 0u) | (blink(s) ? 2u : 0u);
+}
+// The colours a picture gives its cells: the mode rules, and in bit 2 the blinking foregrounds
+// hidden.
+uint32_t colour_rules(const DisplayState& s) {
+  return mode_rules(s) | (s.blink_phase >= 16 ? 4u : 0u);
+}
+
+// Each attribute's colours as a row draws them, under each of the eight colour rules: the
+// background in every dot, and the dots where the foreground differs (dot 8 cleared while line
+// graphics is off, so that no character extends into it). 64 KiB, built once.
+struct AttributeDots {
+  struct Colours {
+    Dots16 background, difference;
+  };
+  Colours of[8][256];
+  AttributeDots() {
+    for (uint32_t rules = 0; rules < 8; ++rules) {
+      DisplayState s;
+      s.mode_control = static_cast<uint8_t>((rules & 1 ? AttributeModeControl::line_graphics : 0) |
+                                            (rules & 2 ? AttributeModeControl::blink : 0));
+      s.blink_phase = rules & 4 ? 16 : 0;
+      Dots16 keep = every_dot(0xFF);
+      if (!line_graphics(s)) keep[8] = 0;
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        const CellColours colours = cell_colours(s, static_cast<uint8_t>(attribute));
+        of[rules][attribute] = {every_dot(colours.background),
+                                every_dot(colours.foreground ^ colours.background) & keep};
+      }
+    }
+  }
 };
 
-void load_row(const DisplayState& s, const uint8_t* text_memory, uint32_t row_start,
-              RowCells& row) {
-  const GlyphDots& dots = glyph_dots();
-  // Dot 8 of a line-graphics character repeats dot 7 only while line graphics is on.
-  Dots16 keep = every_dot(0xFF);
-  if ((s.mode_control & 0x04) == 0) keep[8] = 0;
-  for (int i = 0; i < cells_per_line; ++i) {
-    const uint32_t cell = (row_start + static_cast<uint32_t>(i)) % text_cells;
-    const uint8_t character = text_memory[2 * cell];
-    const CellColours colours = cell_colours(s, text_memory[2 * cell + 1]);
-    row.background[i] = every_dot(colours.background);
-    row.difference[i] = every_dot(colours.foreground ^ colours.background) & keep;
-    row.glyph[i] = &dots.line[character * 16u];
-  }
+const AttributeDots& attribute_dots() {
+  static const AttributeDots table;
+  return table;
 }
+
+constexpr size_t row_bytes = 2 * cells_per_line;
+
+// The 81 cells of the row at `start`, character then attribute: in the text memory, or copied
+// out into `wrapped` when the row wraps at its end.
+const uint8_t* row_cells(const uint8_t* text_memory, uint32_t start, uint8_t* wrapped) {
+  if (start + cells_per_line <= text_cells) return text_memory + 2 * start;
+  const uint32_t first = text_cells - start;
+  std::memcpy(wrapped, text_memory + 2 * start, 2 * first);
+  std::memcpy(wrapped + 2 * first, text_memory, 2 * (cells_per_line - first));
+  return wrapped;
+}
+
+// One text row as its scan lines draw it: its cells, their colours under the picture's rules,
+// and the row's twin lines, those with the same dots in every cell (a text row has few kinds of
+// line: blank ones above and below the letters, a block drawn in the same line over and over).
+struct RowCells {
+  uint8_t wrapped[row_bytes];
+  const uint8_t* cells = nullptr;
+  const AttributeDots::Colours* colours = nullptr;
+  Twins8 twins[2];
+
+  RowCells(const DisplayState& s, const uint8_t* text_memory, uint32_t start)
+      : cells(row_cells(text_memory, start, wrapped)),
+        colours(attribute_dots().of[colour_rules(s)]) {
+    const GlyphDots& dots = glyph_dots();
+    Twins8 upper_twins = ~Twins8{}, lower_twins = ~Twins8{};
+    for (int i = 0; i < cells_per_line; ++i) {
+      upper_twins &= dots.twins[cells[2 * i]][0];
+      lower_twins &= dots.twins[cells[2 * i]][1];
+    }
+    twins[0] = upper_twins;
+    twins[1] = lower_twins;
+  }
+  RowCells(const RowCells&) = delete;
+  RowCells& operator=(const RowCells&) = delete;
+
+  const AttributeDots::Colours& colours_of(int cell) const { return colours[cells[2 * cell + 1]]; }
+  LineMask twins_of(uint32_t glyph_line) const {
+    return glyph_line < 16 ? twins[glyph_line / 8][glyph_line % 8] : blank_lines;
+  }
+};
 
 // The dots of one scan line of a row's 81 cells, before the line's shift drops any at the left.
 constexpr size_t run_dots = cells_per_line * cell_dots;
 constexpr size_t run_stride = run_dots + 7;  // room for the last cell's sixteen-byte store
 
-// One line's 720 dots from a run, `shift` dots in: sixteen at a time, unaligned, which any
-// x86-64 does at full speed (the compiler's own copy of this fixed size is `rep movsq`, which
-// from an odd address takes several times as long; left alone, it recognises the loop as a copy
-// and makes it one, so each sixteen bytes pass through a register it must keep).
+// One line's 720 dots from a run, `shift` dots in. The C library's copy uses the widest stores
+// the processor has; the compiler's own copy of this fixed size would be `rep movsq`, which from
+// an odd address takes several times as long, so composer.cpp is compiled with
+// -fno-builtin-memcpy and this is a call.
 void copy_line(uint8_t* to, const uint8_t* run, int shift) {
-  static_assert(frame_width % 16 == 0);
-  const uint8_t* from = run + shift;
-#if defined(__SSE2__)
-  for (int i = 0; i < frame_width; i += 16) {
-    __m128i dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    __asm__("" : "+x"(dots));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), dots);
-  }
-#else
-  std::memcpy(to, from, frame_width);
-#endif
+  std::memcpy(to, run + shift, frame_width);
 }
 
-// Glyph lines `first` to `first + count - 1` of the row's cells, each into its run (run_stride
-// bytes apart from `runs`): a cell at a time, its colours held for all of its lines, each cell
-// line one sixteen-byte store whose last seven bytes the next cell overwrites.
-void draw_runs(const RowCells& row, uint32_t first, uint32_t count, uint8_t* runs) {
+// The most runs a row needs: one for each of 16 glyph lines, none of them twins, and one for the
+// blank lines 16-31 of a taller cell.
+constexpr uint32_t max_runs = 17;
+
+// Which run holds each glyph line of a row: a line is drawn once, and its twins take its run.
+struct RunIndex {
+  LineMask drawn = 0;  // bit g: glyph line g has a run
+  uint32_t runs = 0;   // runs in use
+  uint8_t run_of[32];
+
+  // Gives each line of `wanted` that has no run one: its twin's, or the next new run. The new
+  // runs' glyph lines go to `to_draw`, in order; returns their number.
+  uint32_t add(const RowCells& row, LineMask wanted, uint32_t* to_draw) {
+    uint32_t count = 0;
+    for (LineMask missing = wanted & ~drawn; missing != 0; missing &= missing - 1) {
+      const uint32_t g = static_cast<uint32_t>(std::countr_zero(missing));
+      const LineMask twins = row.twins_of(g) & drawn;
+      if (twins != 0) {
+        run_of[g] = run_of[std::countr_zero(twins)];
+      } else {
+        run_of[g] = static_cast<uint8_t>(runs + count);
+        to_draw[count++] = g;
+      }
+      drawn |= 1u << g;
+    }
+    runs += count;
+    return count;
+  }
+};
+
+// The lines `first` to `first + count - 1`.
+LineMask lines_from(uint32_t first, uint32_t count) {
+  return (count >= 32 ? ~0u : (1u << count) - 1) << first;
+}
+
+// The row's cells in glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]`, each into its run
+// (run_stride bytes apart from `runs`): a cell at a time, its colours held for all of its lines,
+// each cell line one sixteen-byte store whose last seven bytes the next cell overwrites.
+template <uint32_t count>
+void draw_glyph_runs(const RowCells& row, const uint32_t* glyph_lines, uint8_t* runs) {
+  // Held in locals: a store of bytes may alias anything, and would have them read again. The
+  // glyph lines as byte offsets into a character's lines.
+  std::array<size_t, count> line_offsets;
+  for (uint32_t n = 0; n < count; ++n) line_offsets[n] = glyph_lines[n] * sizeof(Dots16);
+  const uint8_t* const cells = row.cells;
+  const AttributeDots::Colours* const colours = row.colours;
+  const Dots16* const glyphs = glyph_dots().line;
   for (int i = 0; i < cells_per_line; ++i) {
-    const Dots16 background = row.background[i];
-    const Dots16 difference = row.difference[i];
-    const Dots16* glyph = row.glyph[i];
+    const Dots16 background = colours[cells[2 * i + 1]].background;
+    const Dots16 difference = colours[cells[2 * i + 1]].difference;
+    const auto* glyph = reinterpret_cast<const uint8_t*>(glyphs + cells[2 * i] * 16u);
     uint8_t* at = runs + i * cell_dots;
-    for (uint32_t g = first; g < first + count; ++g, at += run_stride) {
-      // Glyph lines 16-31 of a taller cell are blank.
-      const Dots16 dots = g < 16 ? background ^ (difference & glyph[g]) : background;
-      __builtin_memcpy(at, &dots, 16);
+#pragma GCC unroll 8
+    for (uint32_t n = 0; n < count; ++n) {
+      const Dots16 line = *reinterpret_cast<const Dots16*>(glyph + line_offsets[n]);
+      const Dots16 dots = background ^ (difference & line);
+      __builtin_memcpy(at + n * run_stride, &dots, 16);
     }
   }
 }
 
-constexpr size_t row_bytes = 2 * cells_per_line;
+// draw_glyph_runs for each count of runs, 0 to 8. More runs are drawn eight at a time: a cell's
+// sixteen stores at a run apart each go to a cache line of their own, and eight keep the stores
+// flowing better than sixteen.
+template <size_t... counts>
+constexpr auto draw_glyph_runs_for(std::index_sequence<counts...>) {
+  return std::array{&draw_glyph_runs<counts>...};
+}
+constexpr uint32_t runs_at_once = 8;
+constexpr auto draw_glyph_runs_of =
+    draw_glyph_runs_for(std::make_index_sequence<runs_at_once + 1>{});
+
+// The runs of glyph lines `glyph_lines[0]` to `glyph_lines[count - 1]` (ascending); lines
+// 16-31 of a taller cell, all alike, come last, in one run of the background.
+void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count, uint8_t* runs) {
+  const bool blank_run = count != 0 && glyph_lines[count - 1] >= 16;
+  const uint32_t glyph_runs = count - (blank_run ? 1 : 0);
+  for (uint32_t first = 0; first < glyph_runs; first += runs_at_once) {
+    draw_glyph_runs_of[std::min(glyph_runs - first, runs_at_once)](row, glyph_lines + first,
+                                                                   runs + first * run_stride);
+  }
+  if (!blank_run) return;
+  for (int i = 0; i < cells_per_line; ++i) {
+    __builtin_memcpy(runs + glyph_runs * run_stride + i * cell_dots, &row.colours_of(i).background,
+                     16);
+  }
+}
 
 // A run of consecutive scan lines from one text row: its lines `first_glyph` onwards, from line
 // `first_y` of the picture, each shifted by `shift` dots, in the colour rules `look`.
@@ -208,22 +365,21 @@ struct Span {
 // The spans of a picture, top to bottom: the upper region from the start address with the
 // preset row scan and byte panning, the lower one (below the line compare) from cell 0.
 int spans_of(const DisplayState& s, Span* spans) {
-  const uint32_t cell_height = (s.max_scan_line & 0x1F) + 1u;
+  const uint32_t height = cell_height(s);
   const uint32_t row_cells = 2u * s.offset;
-  const uint32_t rules = (s.mode_control >> 2) & 3;  // line graphics, blink
+  const uint32_t rules = mode_rules(s);
   int count = 0;
   const auto region = [&](uint32_t first_y, uint32_t end_y, uint32_t start, uint32_t t, int shift) {
-    start += (t / cell_height) * row_cells;
-    uint32_t glyph = t % cell_height;
+    start += (t / height) * row_cells;
+    uint32_t glyph = t % height;
     for (uint32_t y = first_y; y < end_y; glyph = 0, start += row_cells) {
-      const uint32_t lines = std::min(cell_height - glyph, end_y - y);
+      const uint32_t lines = std::min(height - glyph, end_y - y);
       spans[count++] = {start % text_cells, glyph, lines, y, shift, rules};
       y += lines;
     }
   };
   const uint32_t upper_end = std::min<uint32_t>(frame_height, s.line_compare + 1u);
-  region(0, upper_end, s.start_address + ((s.preset_row_scan >> 5) & 3u), s.preset_row_scan & 0x1Fu,
-         shift_dots(s, false));
+  region(0, upper_end, s.start_address + byte_panning(s), row_scan(s), shift_dots(s, false));
   region(upper_end, frame_height, 0, 0, shift_dots(s, true));
   return count;
 }
@@ -238,15 +394,17 @@ void compose_fast(const DisplayState& s, const uint8_t* text_memory, Frame& fram
   }
   Span spans[frame_height];
   const int count = spans_of(s, spans);
-  RowCells row;
-  uint8_t runs[32 * run_stride];
+  uint8_t runs[max_runs * run_stride];
+  uint32_t to_draw[max_runs];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
-    load_row(s, text_memory, span.start, row);
-    draw_runs(row, span.first_glyph, span.lines, runs);
+    const RowCells row(s, text_memory, span.start);
+    RunIndex index;
+    draw_runs(row, to_draw, index.add(row, lines_from(span.first_glyph, span.lines), to_draw),
+              runs);
     for (uint32_t n = 0; n < span.lines; ++n) {
       copy_line(&frame.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs + n * run_stride, span.shift);
+                runs + index.run_of[span.first_glyph + n] * run_stride, span.shift);
     }
   }
 }
@@ -263,6 +421,10 @@ struct RowMemory {
   uint64_t picture = 0;    // the picture that last looked at the row
   bool unchanged = false;  // what that picture found
   uint8_t cells[row_bytes];
+  // The drawn row a picture gave the row: which picture, the key (run_key), the index.
+  uint64_t runs_picture = 0;
+  uint32_t runs_key = 0;
+  int runs = -1;
 };
 
 // Whether the row at `start` holds what it held in the picture before `picture`; notes what it
@@ -271,15 +433,8 @@ struct RowMemory {
 bool row_unchanged(RowMemory& cached, const uint8_t* text_memory, uint32_t start,
                    uint64_t picture) {
   if (cached.start == start && cached.picture == picture) return cached.unchanged;
-  // The row's cells in order; copied out only when the row wraps at the end of the memory.
   uint8_t wrapped[row_bytes];
-  const uint8_t* now = text_memory + 2 * start;
-  if (start + cells_per_line > text_cells) {
-    const uint32_t first = text_cells - start;
-    std::memcpy(wrapped, text_memory + 2 * start, 2 * first);
-    std::memcpy(wrapped + 2 * first, text_memory, 2 * (cells_per_line - first));
-    now = wrapped;
-  }
+  const uint8_t* now = row_cells(text_memory, start, wrapped);
   cached.unchanged = cached.start == start && cached.picture == picture - 1 &&
                      std::memcmp(cached.cells, now, row_bytes) == 0;
   cached.picture = picture;
@@ -287,7 +442,7 @@ bool row_unchanged(RowMemory& cached, const uint8_t* text_memory, uint32_t start
   cached.start = start;
   std::memcpy(cached.cells, now, row_bytes);
   cached.blinks = false;
-  for (size_t i = 1; i < row_bytes; i += 2) cached.blinks |= (now[i] & 0x80) != 0;
+  for (size_t i = 1; i < row_bytes; i += 2) cached.blinks |= (now[i] & TextAttribute::blink) != 0;
   return false;
 }
 
@@ -304,16 +459,12 @@ uint32_t row_slot(uint32_t start) {
 // A text row drawn: the runs of its glyph lines that a picture needed, kept for the next
 // picture while the row's memory stays as it was.
 struct RowRuns {
-  uint32_t key = 0;       // the row's start and colour rules (run_key)
-  uint32_t rendered = 0;  // bit g: glyph line g's run is drawn
-  uint64_t id = 0;        // new each time the runs are begun afresh
-  std::vector<uint8_t> dots;
+  uint32_t key = 0;  // the row's start and colour rules (run_key)
+  RunIndex index;
+  uint64_t id = 0;  // new each time the runs are begun afresh
+  std::unique_ptr<uint8_t[]> dots{new uint8_t[max_runs * run_stride]};
 
-  uint8_t* run(uint32_t glyph_line) {
-    const size_t needed = (glyph_line + 1) * run_stride;
-    if (dots.size() < needed) dots.resize(needed);
-    return dots.data() + glyph_line * run_stride;
-  }
+  uint8_t* run(uint32_t n) { return dots.get() + n * run_stride; }
 };
 
 uint32_t run_key(uint32_t start, uint32_t look) {
@@ -334,14 +485,9 @@ struct FrameComposer::Memory {
   std::vector<std::pair<uint32_t, int>> previous_runs, current_runs;
   std::vector<int> spare_runs;
   uint64_t runs_begun = 0;
-  // What each line of the picture holds: a glyph line of a drawn row, at a shift (id 0: none).
-  struct Line {
-    uint64_t runs_id = 0;
-    uint32_t glyph_line = 0;
-    int shift = 0;
-    bool operator==(const Line&) const = default;
-  };
-  Line lines[frame_height];
+  // What each line of the picture holds: run r of the drawn row with id i, at shift d, as
+  // i << 16 | r << 8 | d (0: none).
+  uint64_t lines[frame_height] = {};
 };
 
 FrameComposer::FrameComposer() : memory_(std::make_unique<Memory>()) {}
@@ -355,7 +501,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
     ++m.pictures_composed;  // no row is looked at: the next picture draws every row afresh
     if (!(m.have_previous && m.previous_blank)) {
       m.picture.pixels.fill(0);
-      for (Memory::Line& line : m.lines) line = {};
+      for (uint64_t& line : m.lines) line = 0;
     }
     m.have_previous = m.previous_blank = true;
     for (const auto& [key, index] : m.previous_runs) m.spare_runs.push_back(index);
@@ -363,7 +509,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
     m.span_count[m.current] = 0;
     return m.picture;
   }
-  const bool hidden = (s.mode_control & 0x08) != 0 && s.blink_phase >= 16;
+  const bool hidden = blink_hides(s);
   const uint64_t picture = ++m.pictures_composed;
   const int previous = m.current;
   m.current = 1 - m.current;
@@ -390,11 +536,11 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
                     b.look == span.look && b.shift == span.shift && b.first_y == span.first_y &&
                     b.first_glyph == span.first_glyph && b.lines == span.lines;
     const uint32_t key = run_key(span.start, span.look);
-    span_runs[i] = -1;
-    for (const auto& [k, index] : m.current_runs) {
-      if (k == key) span_runs[i] = index;
+    if (row.runs_picture == picture && row.runs_key == key) {
+      span_runs[i] = row.runs;
+      continue;
     }
-    if (span_runs[i] >= 0) continue;
+    span_runs[i] = -1;
     if (unchanged) {
       // The previous picture's rows come in the same order, mostly at the same place or one on.
       for (size_t n = 0; n < m.previous_runs.size(); ++n) {
@@ -414,10 +560,13 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       span_runs[i] = m.spare_runs.back();
       m.spare_runs.pop_back();
       m.runs[span_runs[i]].key = key;
-      m.runs[span_runs[i]].rendered = 0;
+      m.runs[span_runs[i]].index = {};
       m.runs[span_runs[i]].id = ++m.runs_begun;
     }
     m.current_runs.emplace_back(key, span_runs[i]);
+    row.runs_picture = picture;
+    row.runs_key = key;
+    row.runs = span_runs[i];
   }
   for (const auto& [key, index] : m.previous_runs) {
     if (index >= 0) m.spare_runs.push_back(index);
@@ -426,27 +575,39 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
   // Nothing the picture shows has changed: it stands as it is.
   if (same_picture) return m.picture;
 
-  RowCells cells;
+  uint32_t to_draw[max_runs];
   for (int i = 0; i < count; ++i) {
     const Span& span = spans[i];
     RowRuns& runs = m.runs[span_runs[i]];
-    // The span's glyph lines not drawn yet, as one block of runs (drawn lines come in runs of
-    // whole spans, so the missing ones are a block too, or the whole span).
-    const uint32_t wanted = ((span.lines >= 32 ? ~0u : (1u << span.lines) - 1)) << span.first_glyph;
-    if ((runs.rendered & wanted) != wanted) {
-      load_row(s, text_memory, span.start, cells);
-      runs.run(span.first_glyph + span.lines - 1);
-      draw_runs(cells, span.first_glyph, span.lines, runs.run(span.first_glyph));
-      runs.rendered |= wanted;
-      lines_composed_ += static_cast<int>(span.lines);
+    const LineMask wanted = lines_from(span.first_glyph, span.lines);
+    if ((runs.index.drawn & wanted) != wanted) {
+      const RowCells cells(s, text_memory, span.start);
+      const uint32_t first_new = runs.index.runs;
+      const uint32_t new_runs = runs.index.add(cells, wanted, to_draw);
+      draw_runs(cells, to_draw, new_runs, runs.run(first_new));
+      lines_composed_ += static_cast<int>(new_runs);
     }
-    // A line that already holds this glyph line of these runs at this shift stays.
-    for (uint32_t n = 0; n < span.lines; ++n) {
-      const Memory::Line line{runs.id, span.first_glyph + n, span.shift};
-      if (m.lines[span.first_y + n] == line) continue;
-      m.lines[span.first_y + n] = line;
-      copy_line(&m.picture.pixels[static_cast<size_t>(span.first_y + n) * frame_width],
-                runs.run(span.first_glyph + n), span.shift);
+    // A line that already holds this run at this shift stays. (Held in locals, which the
+    // copies cannot change.)
+    const int shift = span.shift;
+    const uint64_t row_at_shift = runs.id << 16 | static_cast<uint64_t>(shift);
+    const uint8_t* const run_of = runs.index.run_of + span.first_glyph;
+    uint64_t* const shown = m.lines + span.first_y;
+    uint8_t* to = m.picture.pixels.data() + static_cast<size_t>(span.first_y) * frame_width;
+    const uint8_t* const dots = runs.run(0);
+    // The lines to copy, listed first: whether a line stays follows the picture's content, which
+    // a branch would guess wrong at every turn.
+    uint32_t changed[32];
+    uint32_t changes = 0;
+    for (uint32_t n = 0, lines = span.lines; n < lines; ++n) {
+      const uint64_t line = row_at_shift | static_cast<uint64_t>(run_of[n]) << 8;
+      changed[changes] = n;
+      changes += shown[n] != line ? 1 : 0;
+      shown[n] = line;
+    }
+    for (uint32_t k = 0; k < changes; ++k) {
+      const uint32_t n = changed[k];
+      copy_line(to + n * frame_width, dots + run_of[n] * run_stride, shift);
     }
   }
   return m.picture;

@@ -23,17 +23,20 @@
 #include <memory>
 
 #include "platform/frame.h"
+#include "platform/registers.h"
 
-// The registers the picture depends on, taken from the adapter at one moment.
+// The registers the picture depends on, taken from the adapter at one moment; mode 3's values
+// to begin with.
 struct DisplayState {
-  uint16_t start_address = 0;    // CRTC 0Ch/0Dh, in cells
-  uint8_t offset = 40;           // CRTC 13h: a row is 2 * offset cells
-  uint8_t preset_row_scan = 0;   // CRTC 08h: bits 0-4 row scan, bits 5-6 byte panning
-  uint8_t max_scan_line = 0x4F;  // CRTC 09h: bits 0-4 cell height - 1
-  uint16_t line_compare = 0x3FF;
-  uint8_t pel_panning = 8;      // attribute 13h
-  uint8_t mode_control = 0x0C;  // attribute 10h: bit 2 line graphics, 3 blink, 5 panning mode
-  bool display_enabled = true;  // attribute index bit 5
+  uint16_t start_address = 0;     // CRTC 0Ch/0Dh, in cells
+  uint8_t offset = 40;            // CRTC 13h: a row is 2 * offset cells
+  uint8_t preset_row_scan = 0;    // CRTC 08h
+  uint8_t max_scan_line = 0x4F;   // CRTC 09h: 16-line cells, line compare bit 9
+  uint16_t line_compare = 0x3FF;  // ten bits, from CRTC 18h, 07h and 09h
+  uint8_t pel_panning = 8;        // attribute 13h
+  uint8_t mode_control =          // attribute 10h
+      AttributeModeControl::line_graphics | AttributeModeControl::blink;
+  bool display_enabled = true;  // the attribute index's palette address source
   uint8_t blink_phase = 0;      // frame counter mod 32; blinking foregrounds show for 0-15
   std::array<Rgb, 16> palette{};
   bool operator==(const DisplayState&) const = default;
@@ -44,18 +47,21 @@ inline constexpr uint32_t text_memory_bytes = 2 * text_cells;
 
 // Straight from the rule above, one dot at a time: slow and obviously right.
 void compose_reference(const DisplayState& state, const uint8_t* text_memory, Frame& frame);
-// The same picture a scan line at a time, every line afresh: the picture of one moment.
+// The same picture a text row at a time, each kind of line the row has drawn once (glyph lines
+// with the same dots in every cell are drawn alike), everything afresh: the picture of one
+// moment.
 void compose_fast(const DisplayState& state, const uint8_t* text_memory, Frame& frame);
 // The cell each screen cell shows, for the terminal player.
 CellView compose_cells(const DisplayState& state, const uint8_t* text_memory);
 
 // The adapter's pictures from one retrace to the next. Each scan line comes from a text row,
-// one of its glyph lines, a dot shift and the colour rules in force (line graphics, blink); a
-// line whose source is a line of the previous picture, with the row's memory unchanged since,
-// is copied from it (the credits scroll moves the whole picture a line up a frame; most logo
-// frames change nothing, and then the previous picture is the new one). Every other line is
-// composed afresh. The picture is the same as compose_fast's for the same state and memory,
-// whatever came before: the reuse only saves work.
+// one of its glyph lines, a dot shift and the colour rules in force (line graphics, blink). A
+// row's drawing (its kinds of line, as compose_fast draws them) is kept for the next picture
+// while the row's memory stays as it was, and a line shown again is copied from it (the credits
+// scroll moves the whole picture a line up a frame); a line of the picture that already shows
+// the same dots stays (most logo frames change nothing, and then the previous picture is the
+// new one). The picture is the same as compose_fast's for the same state and memory, whatever
+// came before: the reuse only saves work.
 class FrameComposer {
  public:
   FrameComposer();
@@ -65,7 +71,8 @@ class FrameComposer {
 
   // The picture of `state` and `text_memory`; it stays valid until the next compose.
   const Frame& compose(const DisplayState& state, const uint8_t* text_memory);
-  // Of the last compose: the lines composed afresh (0 when the picture was the previous one).
+  // Of the last compose: the glyph lines drawn afresh, a row's twin lines once (0 when the
+  // picture was the previous one).
   int lines_composed() const { return lines_composed_; }
 
   struct Memory;

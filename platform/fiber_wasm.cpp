@@ -7,10 +7,17 @@
 
 #include "platform/fiber.h"
 
+// The fiber's C stack. The compiler keeps the stack pointer 16-byte aligned and counts on it (a
+// frame's slots are found by OR-ing offsets into an aligned address); malloc gives 8, so the
+// stack takes its own alignment.
+struct alignas(16) StackChunk {
+  char bytes[16];
+};
+
 struct Fiber::State {
   Entry entry;
   void* argument;
-  std::vector<char> c_stack;
+  std::vector<StackChunk> c_stack;
   std::vector<char> unwound_frames;
   std::vector<char> host_unwound_frames;
   emscripten_fiber_t fiber{};
@@ -35,11 +42,12 @@ void fiber_main(void* argument) {
 }  // namespace
 
 Fiber::Fiber(Entry entry, void* argument, size_t stack_bytes)
-    : state_(new State{entry, argument, std::vector<char>(stack_bytes),
-                       std::vector<char>(unwound_frame_bytes),
-                       std::vector<char>(unwound_frame_bytes)}) {
+    : state_(new State{
+          entry, argument,
+          std::vector<StackChunk>((stack_bytes + sizeof(StackChunk) - 1) / sizeof(StackChunk)),
+          std::vector<char>(unwound_frame_bytes), std::vector<char>(unwound_frame_bytes)}) {
   emscripten_fiber_init(&state_->fiber, fiber_main, state_.get(), state_->c_stack.data(),
-                        state_->c_stack.size(), state_->unwound_frames.data(),
+                        state_->c_stack.size() * sizeof(StackChunk), state_->unwound_frames.data(),
                         state_->unwound_frames.size());
 }
 

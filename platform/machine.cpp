@@ -16,6 +16,12 @@ constexpr uint32_t ram_end = 0xA0000;
 constexpr uint32_t vga_window_end = 0xC0000;
 constexpr MachineTime never = std::numeric_limits<MachineTime>::max();
 
+// The VGA's ports: 3C0h-3CFh and 3D4h-3DAh (colour addressing).
+bool vga_port(uint16_t port) {
+  return (port >= Port::attribute_address && port <= Port::graphics_data) ||
+         (port >= Port::crtc_address && port <= Port::input_status_1);
+}
+
 MachineTime pit_clock_to_units(uint64_t pit_clock) {
   return pit_clock == std::numeric_limits<uint64_t>::max() ? never
                                                            : pit_clock * units_per_pit_clock;
@@ -230,9 +236,7 @@ void Machine::write_port(uint16_t port, uint8_t value) {
       speaker_.write_port(value, now_);
       break;
     default:
-      if ((port >= 0x3C0 && port <= 0x3CF) || (port >= 0x3D4 && port <= 0x3DA)) {
-        vga_.write_port(port, value);
-      }
+      if (vga_port(port)) vga_.write_port(port, value);
   }
 }
 
@@ -247,10 +251,7 @@ uint8_t Machine::read_port(uint16_t port) {
     case Port::system_control_b:
       return speaker_.read_port(now_);
     default:
-      if ((port >= 0x3C0 && port <= 0x3CF) || (port >= 0x3D4 && port <= 0x3DA)) {
-        return vga_.read_port(port, now_);
-      }
-      return 0xFF;
+      return vga_port(port) ? vga_.read_port(port, now_) : 0xFF;
   }
 }
 

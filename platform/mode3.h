@@ -4,8 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/registers.h"
+
 inline constexpr uint8_t mode3_misc_output = 0x67;
 inline constexpr std::array<uint8_t, 5> mode3_sequencer = {0x03, 0x00, 0x03, 0x00, 0x02};
+static_assert((mode3_sequencer[Sequencer::clocking_mode] & ClockingMode::eight_dot_cells) == 0,
+              "mode 3 has 9-dot cells, the only width the composer draws");
 // Miscellaneous (06h) = 0Eh: text memory at B8000h, 32 KiB.
 inline constexpr std::array<uint8_t, 9> mode3_graphics = {0x00, 0x00, 0x00, 0x00, 0x00,
                                                           0x10, 0x0E, 0x0F, 0xFF};

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/registers.h"
+
 class Pic {
  public:
   // Ports 20h and 21h.
@@ -15,7 +17,9 @@ class Pic {
   // holds it back from the processor.
   void request_irq0() { irq0_requested_ = true; }
   // Whether the 8259 passes IRQ 0 on: requested, unmasked, and not already in service.
-  bool irq0_pending() const { return irq0_requested_ && (mask_ & 0x01) == 0 && !irq0_in_service_; }
+  bool irq0_pending() const {
+    return irq0_requested_ && (mask_ & pic_irq0) == 0 && !irq0_in_service_;
+  }
   // The processor's acknowledge: the request becomes in service.
   void acknowledge_irq0() {
     irq0_requested_ = false;

@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "platform/registers.h"
-
 namespace {
 uint32_t effective(uint32_t count) {
   return count == 1 ? 2 : count;
@@ -14,8 +12,8 @@ uint32_t effective(uint32_t count) {
 
 void Pit::CountRegister::program(uint8_t control) {
   // A mode byte stops the count until a new one is written.
-  access = (control >> 4) & 3;
-  mode = (control >> 1) & 7;
+  access = PitControlWord::access.of(control);
+  mode = PitControlWord::mode.of(control);
   high_byte_next = false;
   read_high_next = false;
   latched = false;
@@ -30,13 +28,13 @@ void Pit::CountRegister::latch_count(uint16_t value) {
 std::optional<uint32_t> Pit::CountRegister::write(uint8_t value) {
   uint32_t count = 0;
   switch (access) {
-    case 1:
+    case PitControlWord::low_byte:
       count = value;
       break;
-    case 2:
+    case PitControlWord::high_byte:
       count = static_cast<uint32_t>(value) << 8;
       break;
-    default:
+    default:  // low, then high
       high_byte_next = !high_byte_next;
       if (high_byte_next) {
         low_byte = value;
@@ -49,13 +47,13 @@ std::optional<uint32_t> Pit::CountRegister::write(uint8_t value) {
 
 uint8_t Pit::CountRegister::read(uint16_t value) {
   switch (access) {
-    case 1:
+    case PitControlWord::low_byte:
       latched = false;
       return static_cast<uint8_t>(value);
-    case 2:
+    case PitControlWord::high_byte:
       latched = false;
       return static_cast<uint8_t>(value >> 8);
-    default: {
+    default: {  // low, then high
       const bool high = read_high_next;
       read_high_next = !read_high_next;
       if (high) latched = false;
@@ -69,8 +67,8 @@ uint8_t Pit::CountRegister::read(uint16_t value) {
 void Pit::write_port(uint16_t port, uint8_t value, uint64_t pit_clock) {
   switch (port) {
     case Port::pit_mode_control: {
-      const int channel = value >> 6;
-      const bool latch_command = ((value >> 4) & 3) == 0;
+      const uint8_t channel = PitControlWord::counter.of(value);
+      const bool latch_command = PitControlWord::access.of(value) == PitControlWord::counter_latch;
       if (channel == 0) {
         // A second latch command before the count is read changes nothing.
         if (latch_command && !timer_.io.latched) timer_.io.latch_count(timer_value(pit_clock));
@@ -200,12 +198,19 @@ void Pit::load_speaker(uint32_t count, uint64_t pit_clock) {
   }
   speaker_.count = count;
   speaker_.counting = true;
-  if (speaker_.gate) speaker_.half_end = pit_clock + 1 + speaker_half_cycle(true);
+  if (speaker_.gate) {
+    speaker_.half_end = pit_clock + 1 + speaker_half_cycle(true);
+  } else {
+    // Loaded on the next clock, the counter stands until the gate rises.
+    speaker_.held = static_cast<uint16_t>(effective(count) & ~1u);
+  }
 }
 
 void Pit::set_speaker_gate(bool gate, uint64_t pit_clock) {
   run_speaker(pit_clock);
   if (gate == speaker_.gate) return;
+  // A low gate stops the counter where it stands.
+  if (!gate && speaker_.counting) speaker_.held = speaker_value(pit_clock);
   speaker_.gate = gate;
   // A low gate forces the output high; a rising gate restarts the wave from its high half.
   if (!speaker_.output) speaker_goes(true, pit_clock);
@@ -223,10 +228,14 @@ bool Pit::speaker_output(uint64_t pit_clock) {
   return speaker_.output;
 }
 
+// A square wave's counter is loaded with the count, less one when it is odd, at each change of
+// the output, and counts down by two a clock. An odd count's high half is a clock longer: the
+// counter stands at 0 for that clock.
 uint16_t Pit::speaker_value(uint64_t pit_clock) {
   if (!speaker_.counting) return static_cast<uint16_t>(speaker_.count);
+  if (!speaker_.gate) return speaker_.held;
   run_speaker(pit_clock);
-  // A mode-3 counter counts down by two through each half-cycle.
-  const uint64_t remaining = speaker_.half_end > pit_clock ? speaker_.half_end - pit_clock : 0;
-  return static_cast<uint16_t>(remaining * 2);
+  const uint64_t clocks_left = speaker_.half_end - pit_clock;  // of this half, 1 at the least
+  const bool odd_high_half = (effective(speaker_.count) & 1) != 0 && speaker_.output;
+  return static_cast<uint16_t>(clocks_left * 2 - (odd_high_half ? 2 : 0));
 }

@@ -2,9 +2,10 @@
 // input clocks. Channel 0 is the system timer: the rising edges of its output raise IRQ 0.
 // Channel 2 drives the speaker: a mode-3 square wave whose output this model turns into edges.
 //
-// Modelled: mode bytes on 43h (channel, access, mode; the counter latch command), counts written
-// low byte then high byte or one byte alone, counter reads. A count of 0 means 65536. The timer
-// runs as a rate generator in every mode (the system only uses mode 2), the speaker's channel
+// Modelled: mode bytes on 43h (channel, access, mode; the counter latch command, whose count is
+// held until it is read out in full), counts written low byte then high byte or one byte alone,
+// counter reads (channel 2's counter held while its gate is low). A count of 0 means 65536. The
+// timer runs as a rate generator in every mode (the system only uses mode 2), the speaker's channel
 // as a square wave in every mode (the BIOS leaves it in mode 3). A count of 1 acts as 2, BCD
 // counting as binary. Channel 1 (memory refresh) and the read-back command are not modelled.
 #pragma once
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+#include "platform/registers.h"
 
 class Pit {
  public:
@@ -48,8 +51,8 @@ class Pit {
   // What the processor sees of a channel: the mode byte's access and mode, the count written a
   // byte at a time, the latched or running count read a byte at a time.
   struct CountRegister {
-    uint8_t mode = 3;
-    uint8_t access = 3;  // 1 low byte, 2 high byte, 3 low then high
+    uint8_t mode = PitControlWord::square_wave;
+    uint8_t access = PitControlWord::low_then_high;
     bool high_byte_next = false;
     uint8_t low_byte = 0;
     bool latched = false;
@@ -80,6 +83,7 @@ class Pit {
     bool output = true;
     bool gate = false;
     uint64_t half_end = 0;  // while counting: the clock at which the current half-cycle ends
+    uint16_t held = 0;      // the counter while the gate holds it (gate low)
   };
 
   void load_timer(uint32_t count, uint64_t pit_clock);

@@ -9,7 +9,9 @@ constexpr MachineTime refresh_units = 15 * units_per_second / 1000000;
 uint8_t Speaker::read_port(MachineTime now) {
   const bool refresh = (now / refresh_units) & 1;
   const bool out2 = pit_.speaker_output(pit_clock_at(now));
-  return static_cast<uint8_t>((port_value_ & 0xCF) |
+  constexpr uint8_t as_written =
+      static_cast<uint8_t>(~(SystemControlB::refresh_toggle | SystemControlB::timer2_output));
+  return static_cast<uint8_t>((port_value_ & as_written) |
                               (refresh ? SystemControlB::refresh_toggle : 0) |
                               (out2 ? SystemControlB::timer2_output : 0));
 }

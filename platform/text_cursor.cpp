@@ -8,7 +8,7 @@
 
 void draw_text_cursor(const Vga& vga, uint64_t frame_number, Frame& frame) {
   const uint8_t start = vga.crtc(Crtc::cursor_start);
-  if ((start & 0x20) != 0 || frame_number / cursor_blink_frames % 2 != 0) return;
+  if ((start & CursorStart::cursor_off) != 0 || frame_number / cursor_blink_frames % 2 != 0) return;
   const uint16_t screen_start = static_cast<uint16_t>(vga.crtc(Crtc::start_address_high) << 8 |
                                                       vga.crtc(Crtc::start_address_low));
   const uint16_t location = static_cast<uint16_t>(vga.crtc(Crtc::cursor_location_high) << 8 |
@@ -19,9 +19,11 @@ void draw_text_cursor(const Vga& vga, uint64_t frame_number, Frame& frame) {
   constexpr int cell_height = frame_height / screen_rows;
   const int row = cell / screen_columns;
   const int column = cell % screen_columns;
-  const uint8_t colour = vga.text_memory()[2 * (location % text_cells) + 1] & 0x0F;
-  const int last_line = std::min(vga.crtc(Crtc::cursor_end) & 0x1F, cell_height - 1);
-  for (int line = start & 0x1F; line <= last_line; ++line) {
+  const uint8_t colour =
+      TextAttribute::foreground.of(vga.text_memory()[2 * (location % text_cells) + 1]);
+  const int last_line =
+      std::min<int>(CursorEnd::row_scan_end.of(vga.crtc(Crtc::cursor_end)), cell_height - 1);
+  for (int line = CursorStart::row_scan_start.of(start); line <= last_line; ++line) {
     uint8_t* dots = frame.pixels.data() + (row * cell_height + line) * frame_width;
     std::fill_n(dots + column * cell_width, cell_width, colour);
   }

@@ -9,13 +9,12 @@
 Vga::Vga() = default;
 
 int32_t Vga::window_offset(uint32_t physical) const {
-  // Graphics Controller Miscellaneous bits 2-3: the memory map.
-  switch ((graphics_[Graphics::miscellaneous] >> 2) & 3) {
-    case 0:  // A0000h, 128 KiB: the 64 KiB of text memory appear twice
-      return static_cast<int32_t>((physical - 0xA0000) & 0xFFFF);
-    case 1:  // A0000h, 64 KiB
+  switch (GraphicsMiscellaneous::memory_map.of(graphics_[Graphics::miscellaneous])) {
+    case GraphicsMiscellaneous::a0000_128k:  // the 64 KiB of text memory appear twice
+      return static_cast<int32_t>((physical - 0xA0000) % text_memory_bytes);
+    case GraphicsMiscellaneous::a0000_64k:
       return physical < 0xB0000 ? static_cast<int32_t>(physical - 0xA0000) : -1;
-    case 2:  // B0000h, 32 KiB
+    case GraphicsMiscellaneous::b0000_32k:
       return physical >= 0xB0000 && physical < 0xB8000 ? static_cast<int32_t>(physical - 0xB0000)
                                                        : -1;
     default:  // B8000h, 32 KiB
@@ -84,17 +83,18 @@ uint8_t Vga::read_port(uint16_t port, MachineTime now) {
   switch (port) {
     case Port::attribute_address:
       return attribute_index_;
-    case Port::attribute_data_read:
-      return (attribute_index_ & 0x1F) < Attribute::count ? attribute_[attribute_index_ & 0x1F]
-                                                          : 0xFF;
+    case Port::attribute_data_read: {
+      const uint8_t index = Attribute::index.of(attribute_index_);
+      return index < Attribute::count ? attribute_[index] : 0xFF;
+    }
     case Port::sequencer_address:
       return sequencer_index_;
     case Port::sequencer_data:
       return sequencer_index_ < Sequencer::count ? sequencer_[sequencer_index_] : 0xFF;
     case Port::dac_pel_mask:
       return pel_mask_;
-    case Port::dac_read_address:  // DAC state: 3 after a read index was set, 0 after a write index
-      return dac_component_ & 0x80 ? 0x03 : 0x00;
+    case Port::dac_read_address:  // the DAC state
+      return dac_reading_ ? DacState::reading : DacState::writing;
     case Port::dac_write_address:
       return dac_write_index_;
     case Port::dac_data:
@@ -136,11 +136,13 @@ void Vga::write_port(uint16_t port, uint8_t value) {
       break;
     case Port::dac_read_address:
       dac_read_index_ = value;
-      dac_component_ = 0x80;
+      dac_component_ = 0;
+      dac_reading_ = true;
       break;
     case Port::dac_write_address:
       dac_write_index_ = value;
       dac_component_ = 0;
+      dac_reading_ = false;
       break;
     case Port::dac_data:
       write_dac_data(value);
@@ -164,13 +166,12 @@ void Vga::write_port(uint16_t port, uint8_t value) {
 
 void Vga::write_crtc(uint8_t value) {
   if (crtc_index_ >= Crtc::count) return;
-  // Vertical Retrace End bit 7 write-protects 00h-07h, all but Overflow bit 4 (line compare
-  // bit 8).
-  const bool protect = (crtc_[Crtc::vertical_retrace_end] & 0x80) != 0;
+  const bool protect = (crtc_[Crtc::vertical_retrace_end] & VerticalRetraceEnd::protect) != 0;
   if (protect && crtc_index_ <= Crtc::overflow) {
     if (crtc_index_ == Crtc::overflow) {
+      constexpr uint8_t bit8 = Overflow::line_compare_bit8;
       crtc_[Crtc::overflow] =
-          static_cast<uint8_t>((crtc_[Crtc::overflow] & ~0x10) | (value & 0x10));
+          static_cast<uint8_t>((crtc_[Crtc::overflow] & ~bit8) | (value & bit8));
     }
     return;
   }
@@ -179,31 +180,27 @@ void Vga::write_crtc(uint8_t value) {
 
 void Vga::write_attribute(uint8_t value) {
   if (!attribute_flip_flop_data_) {
-    // Index, with bit 5 the palette address source: 0 blanks the display.
-    attribute_index_ = value & 0x3F;
-  } else if ((attribute_index_ & 0x1F) < Attribute::count) {
-    attribute_[attribute_index_ & 0x1F] = value;
+    attribute_index_ = value & (Attribute::index.mask() | Attribute::palette_address_source);
+  } else if (Attribute::index.of(attribute_index_) < Attribute::count) {
+    attribute_[Attribute::index.of(attribute_index_)] = value;
   }
   attribute_flip_flop_data_ = !attribute_flip_flop_data_;
 }
 
+// Red, green, blue, then the next entry.
 void Vga::write_dac_data(uint8_t value) {
-  dac_[dac_write_index_][dac_component_ & 3] = value & 0x3F;
-  if ((dac_component_ & 3) == 2) {
-    dac_component_ &= 0x80;
+  dac_[dac_write_index_][dac_component_] = value & dac_component_bits;
+  if (++dac_component_ == 3) {
+    dac_component_ = 0;
     ++dac_write_index_;
-  } else {
-    ++dac_component_;
   }
 }
 
 uint8_t Vga::read_dac_data() {
-  const uint8_t value = dac_[dac_read_index_][dac_component_ & 3];
-  if ((dac_component_ & 3) == 2) {
-    dac_component_ &= 0x80;
+  const uint8_t value = dac_[dac_read_index_][dac_component_];
+  if (++dac_component_ == 3) {
+    dac_component_ = 0;
     ++dac_read_index_;
-  } else {
-    ++dac_component_;
   }
   return value;
 }
@@ -221,16 +218,14 @@ DisplayState Vga::display_state() const {
   s.offset = crtc_[Crtc::offset];
   s.preset_row_scan = crtc_[Crtc::preset_row_scan];
   s.max_scan_line = crtc_[Crtc::maximum_scan_line];
-  // Line compare: bits 0-7 in its register, Overflow bit 4 is bit 8, Maximum Scan Line bit 6 is
-  // bit 9.
-  s.line_compare =
-      static_cast<uint16_t>(crtc_[Crtc::line_compare] | (crtc_[Crtc::overflow] & 0x10) << 4 |
-                            (crtc_[Crtc::maximum_scan_line] & 0x40) << 3);
+  const bool bit8 = (crtc_[Crtc::overflow] & Overflow::line_compare_bit8) != 0;
+  const bool bit9 = (crtc_[Crtc::maximum_scan_line] & MaximumScanLine::line_compare_bit9) != 0;
+  s.line_compare = static_cast<uint16_t>(crtc_[Crtc::line_compare] | bit8 << 8 | bit9 << 9);
   s.pel_panning = attribute_[Attribute::horizontal_pixel_panning];
   s.mode_control = attribute_[Attribute::mode_control];
   s.display_enabled = (attribute_index_ & Attribute::palette_address_source) != 0;
-  s.blink_phase = blink_counter_ & 31;
-  for (int i = 0; i < 16; ++i) s.palette[i] = dac(attribute_[i] & 0x3F);
+  s.blink_phase = blink_counter_ % 32;
+  for (int i = 0; i < 16; ++i) s.palette[i] = dac(Attribute::dac_entry.of(attribute_[i]));
   return s;
 }
 

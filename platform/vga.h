@@ -70,6 +70,8 @@ class Vga {
   uint8_t attribute_index_ = 0;
   bool attribute_flip_flop_data_ = false;
   uint8_t pel_mask_ = 0xFF;
-  uint8_t dac_write_index_ = 0, dac_read_index_ = 0, dac_component_ = 0;
+  uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
+  uint8_t dac_component_ = 0;  // 0 red, 1 green, 2 blue
+  bool dac_reading_ = false;   // the index last written was the read index (3C7h)
   uint8_t blink_counter_ = 0;
 };

@@ -2,7 +2,8 @@
 # Builds the machine and the intro for WebAssembly with Debian's emscripten and checks that the
 # whole show under node gives what the native build gives, line for line: the hash of every
 # 100th frame (which must also be the whole-show fixture's), the speaker's samples, every port
-# access with its moment, the exit code. Uses the release build for the generated sources.
+# access with its moment, the exit code, and the fibers' stacks aligned. Uses the release build
+# for the generated sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests

@@ -59,11 +59,18 @@ class StateSource {
   }
 
   // Text memory of random cells with more line-graphics characters and blinking attributes
-  // than chance gives.
+  // than chance gives; or, half the time, art of a few characters as the show's pages have it
+  // (blocks, shades, lines, spaces, a letter), whose rows have many glyph lines alike.
   void fill_memory(std::vector<uint8_t>& memory) {
+    const uint8_t art[] = {0x20, 0x20, 0xDB, 0xDC, 0xDF, 0xB0, 0xB1, 0xC4, 0xCD, 'A'};
+    const bool as_art = below(2) == 0;
     for (uint32_t cell = 0; cell < text_cells; ++cell) {
       const uint32_t r = below(4);
-      memory[2 * cell] = r == 0 ? static_cast<uint8_t>(0xC0 + below(32)) : byte();
+      if (as_art) {
+        memory[2 * cell] = pick(art);
+      } else {
+        memory[2 * cell] = r == 0 ? static_cast<uint8_t>(0xC0 + below(32)) : byte();
+      }
       memory[2 * cell + 1] = byte();
     }
   }

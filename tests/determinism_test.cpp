@@ -15,6 +15,7 @@
 
 #include "app/loader.h"
 #include "host/trace_writer.h"
+#include "platform/frame_hash.h"
 #include "platform/machine.h"
 #include "program_runner.h"
 
@@ -27,11 +28,6 @@
 #endif
 
 namespace {
-
-uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 0xCBF29CE484222325ull) {
-  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-  return hash;
-}
 
 // Everything a run gives out, and when: every port access (the 3DAh polls too) with its
 // virtual time, every retrace frame, the speaker's edges and the program's text.
@@ -48,10 +44,7 @@ class Recording : public MachineObserver {
  public:
   Recording(RunRecord& record, int32_t key_at_pass) : record_(record), key_at_pass_(key_at_pass) {}
   void on_frame(const RetraceFrame& frame) override {
-    uint64_t hash = fnv1a(frame.picture->pixels.data(), frame.picture->pixels.size());
-    hash = fnv1a(reinterpret_cast<const uint8_t*>(frame.picture->palette.data()),
-                 sizeof frame.picture->palette, hash);
-    record_.frame_hashes.push_back(hash);
+    record_.frame_hashes.push_back(frame_hash(*frame.picture));
   }
   void on_status_check(Machine& machine) override {
     if (++pass_ == key_at_pass_) machine.push_key(' ');

@@ -18,6 +18,7 @@
 
 #include "host/wav_writer.h"
 #include "music/music.h"
+#include "platform/frame_hash.h"
 
 namespace {
 
@@ -428,10 +429,8 @@ TEST(SpeakerSynthDeterminism, SameSamplesWhateverTheSlicing) {
 
   // The same on every machine and with every compiler: a checksum of this render. It changes
   // only when the kernel or the fixed point is changed on purpose.
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (int16_t s : outputs[0]) {
-    hash = (hash ^ static_cast<uint16_t>(s)) * 1099511628211ull;
-  }
+  uint64_t hash = fnv1a_offset_basis;  // FNV-1a, a sample at a time
+  for (int16_t s : outputs[0]) hash = (hash ^ static_cast<uint16_t>(s)) * fnv1a_prime;
   std::printf("render checksum %016llx over %zu samples\n", static_cast<unsigned long long>(hash),
               outputs[0].size());
   EXPECT_EQ(hash, 0x22719c17597a1424ull);

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/frame_hash.h"
 #include "tools/sprites/fixed_math.h"
 
 namespace {
@@ -85,11 +86,9 @@ TEST(Sheets, TheBallFliesHighAtTheEndsAndLandsInTheMiddle) {
   EXPECT_EQ(ball.front()[0].find_first_not_of(' ') == std::string::npos, false);
 }
 
-// 64-bit FNV-1a of the text, to pin the sheets down.
+// The text's FNV-1a, to pin the sheets down.
 uint64_t fingerprint(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  return hash;
+  return fnv1a(text.data(), text.size());
 }
 
 // The frames depend only on IEEE arithmetic, so they are the same on every machine; a change

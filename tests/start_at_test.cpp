@@ -16,17 +16,10 @@
 #include "host/trace_writer.h"
 #include "live/replay.h"
 #include "machine_fixture.h"
+#include "platform/frame_hash.h"
 #include "platform/speaker_feed.h"
 
 namespace {
-
-uint64_t frame_hash(const Frame& frame) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  for (const uint8_t dot : frame.pixels) hash = (hash ^ dot) * 0x100000001B3ull;
-  for (const Rgb& c : frame.palette)
-    hash = ((hash ^ c.r) * 0x100000001B3ull ^ c.g) * 0x100000001B3ull ^ c.b;
-  return hash;
-}
 
 // What a run shows, hears and does from the moment it is watched, up to pass `last` (or the end).
 struct Watched {

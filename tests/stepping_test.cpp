@@ -10,6 +10,7 @@
 #include "host/show_script.h"
 #include "host/trace_writer.h"
 #include "machine_fixture.h"
+#include "platform/frame_hash.h"
 #include "program_runner.h"
 #include "scenes/logo.h"
 
@@ -18,22 +19,12 @@ static_assert(!std::is_move_constructible_v<Machine> && !std::is_move_assignable
 
 namespace {
 
-uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 0xCBF29CE484222325ull) {
-  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-  return hash;
-}
-
-uint64_t frame_hash(const Frame& frame) {
-  const uint64_t hash = fnv1a(frame.pixels.data(), frame.pixels.size());
-  return fnv1a(reinterpret_cast<const uint8_t*>(frame.palette.data()), sizeof frame.palette, hash);
-}
-
 // Everything a run gives out, with its moments: every port access (the retrace polls as a
 // running hash, being millions), every frame, speaker edge and status check, the text.
 struct Outputs {
   std::vector<PortAccess> accesses;  // all but the reads of 3DAh
   uint64_t status_reads = 0;
-  uint64_t status_read_hash = 0xCBF29CE484222325ull;
+  uint64_t status_read_hash = fnv1a_offset_basis;
   std::vector<std::pair<MachineTime, uint64_t>> frames;
   std::vector<std::pair<uint64_t, bool>> speaker;
   std::vector<MachineTime> status_checks;
@@ -62,7 +53,7 @@ class Recording : public MachineObserver {
     // One round a read: its moment and its value (a poll's source is the program's or the
     // BIOS's, which the moments tell apart too).
     out.status_read_hash =
-        (out.status_read_hash ^ a.time ^ static_cast<uint64_t>(a.value) << 56) * 0x100000001B3ull;
+        (out.status_read_hash ^ a.time ^ static_cast<uint64_t>(a.value) << 56) * fnv1a_prime;
   }
   void on_console_output(std::string_view text) override { out.console += text; }
   void on_status_check(Machine& m) override {

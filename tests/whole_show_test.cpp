@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/loader.h"
+#include "platform/frame_hash.h"
 #include "platform/machine.h"
 #include "program_runner.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 const std::string fixture_path = VGAINTRO_SOURCE_DIR "/tests/fixtures/whole_show.txt";
 constexpr uint64_t frame_stride = 100;
-
-uint64_t fnv1a(const uint8_t* bytes, size_t count, uint64_t hash = 0xCBF29CE484222325ull) {
-  for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-  return hash;
-}
 
 std::string hex(uint64_t value) {
   std::ostringstream s;
@@ -60,9 +56,7 @@ class FrameHashes : public MachineObserver {
   void on_frame(const RetraceFrame& retrace) override {
     const Frame& frame = *retrace.picture;
     if (frames_ % frame_stride == 0) {
-      uint64_t hash = fnv1a(frame.pixels.data(), frame.pixels.size());
-      hash =
-          fnv1a(reinterpret_cast<const uint8_t*>(frame.palette.data()), sizeof frame.palette, hash);
+      const uint64_t hash = frame_hash(frame);
       char name[32];
       std::snprintf(name, sizeof name, "frame%04llu", static_cast<unsigned long long>(frames_));
       figures_[name] = hex(hash);
@@ -93,8 +87,7 @@ TEST(WholeShow, FramesSoundAndTraceEqualTheFixture) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto file_figures = [&](const std::string& name) {
     const std::string bytes = read_whole_file(scratch.path() / name);
-    return std::make_pair(std::to_string(bytes.size()),
-                          hex(fnv1a(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    return std::make_pair(std::to_string(bytes.size()), hex(fnv1a(bytes.data(), bytes.size())));
   };
   for (const char* name : {"show.wav", "show.trace"}) {
     std::tie(figures[std::string(name) + ".bytes"], figures[std::string(name) + ".hash"]) =
