@@ -39,6 +39,8 @@ test_packages=(
   dpkg-dev file lintian man-db desktop-file-utils bash-completion
   # the web player's checks drive Debian's browser
   chromium
+  # the lint (scripts/lint.sh)
+  clang-format clang-tidy
 )
 # npm for the checks' browser driver; a node from elsewhere may bring its own.
 command -v npm >/dev/null || packages+=(npm)
