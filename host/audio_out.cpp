@@ -17,28 +17,51 @@ std::unique_ptr<AudioDevice> AudioDevice::open(std::string& error) {
   wanted.freq = audio_rate_hz;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  wanted.samples = 512;       // the device's own buffer: 10.7 ms
-  wanted.callback = nullptr;  // fed with SDL_QueueAudio
+  wanted.samples = 512;  // the device's own buffer: 10.7 ms
+  std::unique_ptr<AudioDevice> device(new AudioDevice);
+  wanted.callback = &AudioDevice::pull;
+  wanted.userdata = device.get();
   SDL_AudioSpec got{};
   // No changes allowed: SDL converts if the hardware wants another format.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
-  if (device == 0) {
+  device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+  if (device->device_ == 0) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  return std::unique_ptr<AudioDevice>(new AudioDevice(device));
+  return device;
 }
-
-AudioDevice::AudioDevice(uint32_t device) : device_(device) {}
 
 AudioDevice::~AudioDevice() {
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioDevice::pull(void* self, uint8_t* stream, int bytes) {
+  auto& device = *static_cast<AudioDevice*>(self);
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  const size_t count = static_cast<size_t>(bytes) / sizeof(int16_t);
+  const size_t taken = std::min(count, device.queue_.size());
+  std::copy_n(device.queue_.begin(), taken, out);
+  device.queue_.erase(device.queue_.begin(), device.queue_.begin() + static_cast<ptrdiff_t>(taken));
+  if (taken > 0) {
+    device.held_ = out[taken - 1];
+    device.held_fade_done_ = 0;
+  }
+  // Dry: the show has fallen behind. The last sample fades out rather than stop in one step.
+  for (size_t i = taken; i < count; ++i) {
+    int& done = device.held_fade_done_;
+    out[i] = static_cast<int16_t>(device.held_ * (fade_samples - done) / fade_samples);
+    if (done < fade_samples) ++done;
+  }
+  if (count > 0) device.last_played_ = out[count - 1];
+}
+
 int AudioDevice::queued_samples() const {
-  return static_cast<int>(SDL_GetQueuedAudioSize(device_) / sizeof(int16_t));
+  SDL_LockAudioDevice(device_);
+  const size_t queued = queue_.size();
+  SDL_UnlockAudioDevice(device_);
+  return static_cast<int>(queued);
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::open_for_show(bool mute) {
@@ -55,11 +78,23 @@ void AudioDevice::play(std::span<const int16_t> samples) {
   // The device pulls a buffer at a time, so the queue swings by that much between two looks;
   // only a difference beyond that swing is corrected.
   constexpr int tolerance_samples = audio_rate_hz * 25 / 1000;
-  const int queued = queued_samples();
+  SDL_LockAudioDevice(device_);
+  const int queued = static_cast<int>(queue_.size());
   size_t skip = 0;
   if (!started_ || queued < target_queue_samples - tolerance_samples) {
-    // The start, or an underrun after a stall: silence up to the target.
-    const std::vector<int16_t> silence(static_cast<size_t>(target_queue_samples - queued), 0);
+    if (started_) {
+      // An underrun after a stall: the silence is a gap in the sound, which fades out into it
+      // (from the last sample queued, or from the last played when the device ran dry) and
+      // back in after it.
+      const auto tail = queue_.end() - std::min(queued, fade_samples);
+      const std::vector<int16_t> fading =
+          fade_out_ramp(std::vector<int16_t>(tail, queue_.end()), last_played_);
+      queue_.erase(tail, queue_.end());
+      queue_.insert(queue_.end(), fading.begin(), fading.end());
+      fade_in_done_ = 0;
+    }
+    const int missing = target_queue_samples - static_cast<int>(queue_.size());
+    const std::vector<int16_t> silence(static_cast<size_t>(std::max(missing, 0)), 0);
     queue(silence.data(), silence.size(), false);
     padded_ += silence.size();
   } else if (queued > target_queue_samples + tolerance_samples) {
@@ -67,6 +102,7 @@ void AudioDevice::play(std::span<const int16_t> samples) {
     dropped_ += skip;
   }
   if (skip < samples.size()) queue(samples.data() + skip, samples.size() - skip, true);
+  SDL_UnlockAudioDevice(device_);
   if (!started_) {
     SDL_PauseAudioDevice(device_, 0);
     started_ = true;
@@ -80,26 +116,19 @@ void AudioDevice::queue(const int16_t* samples, size_t count, bool sound) {
     fade_in_ramp(faded, fade_in_done_);
     samples = faded.data();
   }
-  SDL_QueueAudio(device_, samples, static_cast<uint32_t>(count * sizeof(int16_t)));
-  recent_.insert(recent_.end(), samples, samples + count);
-  // Enough to hold what the queue can hold (it is kept near its target).
-  const size_t keep = static_cast<size_t>(target_queue_samples) * 4;
-  if (recent_.size() > 2 * keep)
-    recent_.erase(recent_.begin(), recent_.end() - static_cast<ptrdiff_t>(keep));
+  queue_.insert(queue_.end(), samples, samples + count);
 }
 
 void AudioDevice::fade_out() {
   if (!started_) return;
   SDL_LockAudioDevice(device_);
-  const size_t queued = std::min(static_cast<size_t>(queued_samples()), recent_.size());
-  SDL_ClearQueuedAudio(device_);
-  SDL_UnlockAudioDevice(device_);
-  kept_.assign(recent_.end() - static_cast<ptrdiff_t>(queued), recent_.end());
+  kept_.assign(queue_.begin(), queue_.end());
+  queue_.clear();
   // The device may just have taken nearly all that was queued (a driver that pulls large
-  // buffers): the ramp goes on from the last sample it will play.
-  const std::vector<int16_t> fading = fade_out_ramp(kept_, !recent_.empty() ? recent_.back() : 0);
-  SDL_QueueAudio(device_, fading.data(), static_cast<uint32_t>(fading.size() * sizeof(int16_t)));
-  recent_.clear();
+  // buffers): the ramp goes on from the last sample it played.
+  const std::vector<int16_t> fading = fade_out_ramp(kept_, last_played_);
+  queue_.insert(queue_.end(), fading.begin(), fading.end());
+  SDL_UnlockAudioDevice(device_);
 }
 
 void AudioDevice::fade_in(bool go_on, uint64_t next_sample) {
@@ -107,7 +136,9 @@ void AudioDevice::fade_in(bool go_on, uint64_t next_sample) {
   fade_in_done_ = 0;
   if (go_on && !kept_.empty()) {
     // The fade out's samples are played again: the sound goes on from where it stopped.
+    SDL_LockAudioDevice(device_);
     queue(kept_.data(), kept_.size(), true);
+    SDL_UnlockAudioDevice(device_);
   } else {
     // Silence up to the target first, as at the start.
     started_ = false;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -242,10 +242,11 @@ TEST(ScoreCompiler, HostileScoresAreRefusedQuicklyInLittleMemory) {
       {"patterns", patterns, patterns_error},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
+    // The processor time the compiler takes, not the wall clock's: on a busy machine (the
+    // tests run in parallel, under the sanitizers too) the wall clock measures the others.
+    const std::clock_t start = std::clock();
     const CompiledScore score = compile_score(c.text, "t.score", shape(4, 4));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     ASSERT_EQ(score.errors.size(), 1u) << c.name;
     EXPECT_NE(score.errors[0].find(c.error), std::string::npos)
         << c.name << ": " << score.errors[0];
