@@ -116,7 +116,7 @@ TEST(CrtLook, GlowReachesAFewDotsAndNoFurther) {
   CrtLook look;
   look.resize(1440, 1080);
   const std::vector<uint32_t> out = draw(look, *frame);
-  const auto at = [&](int dot_x, int line) {
+  const auto at = [&](size_t dot_x, int line) {
     const int y = (2 * line + 1) * 1080 / 800;
     return channel(out[static_cast<size_t>(y) * 1440 + 2 * dot_x], 8);
   };
@@ -135,7 +135,7 @@ TEST(CrtLook, GlowReachesAFewDotsAndNoFurther) {
   sharp.resize(1440, 1080, 8);
   std::vector<uint32_t> plain(out.size());
   sharp.scale(*frame, plain.data(), 1440);
-  EXPECT_EQ(plain[static_cast<size_t>(540) * 1440 + 2 * 350] & 0xFFFFFF, 0u);
+  EXPECT_EQ(plain[size_t{540} * 1440 + 2 * size_t{350}] & 0xFFFFFF, 0u);
 }
 
 TEST(CrtLook, CornersRoundedAndTheLayoutKept) {
@@ -186,7 +186,7 @@ TEST(CrtLook, TheSameFrameGivesTheSamePixelsWhateverCameBefore) {
   }
   // A frame with a few rows changed, as consecutive pictures come.
   frames.push_back(std::make_unique<Frame>(*frames[3]));
-  std::fill_n(frames[4]->pixels.begin() + 100 * frame_width, 3 * frame_width, uint8_t{2});
+  std::fill_n(frames[4]->pixels.begin() + size_t{100} * frame_width, 3 * frame_width, uint8_t{2});
   CrtLook kept;
   kept.resize(1280, 960);
   for (const auto& frame : frames) {

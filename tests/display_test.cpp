@@ -78,7 +78,7 @@ TEST_F(DisplayTest, ModeSetPutsEveryRegisterBackAndClearsTheScreen) {
   EXPECT_TRUE(vga.display_state().display_enabled);
   EXPECT_EQ(vga.display_state().line_compare, 0x3FF);
   EXPECT_EQ(vga.dac(0x14), (Rgb{0xAA, 0x55, 0x00}));  // brown
-  for (int cell = 0; cell < 16384; ++cell) {
+  for (size_t cell = 0; cell < 16384; ++cell) {
     ASSERT_EQ(vga.text_memory()[2 * cell], 0x20);
     ASSERT_EQ(vga.text_memory()[2 * cell + 1], 0x07);
   }
@@ -93,8 +93,8 @@ TEST_F(DisplayTest, TextWindowAppearsAtA000OnlyOnceMapped) {
   vga_map_memory(1);
   far_write_byte({0xA000, 2 * 0x2345}, 'C');
   far_write_byte({0xA000, 2 * 0x2345 + 1}, 0x1E);
-  EXPECT_EQ(machine_.vga().text_memory()[2 * 0x2345], 'C');
-  EXPECT_EQ(machine_.vga().text_memory()[2 * 0x2345 + 1], 0x1E);
+  EXPECT_EQ(machine_.vga().text_memory()[size_t{2} * 0x2345], 'C');
+  EXPECT_EQ(machine_.vga().text_memory()[size_t{2} * 0x2345 + 1], 0x1E);
   far_write_byte({0xB800, 0x0004}, 'D');
   EXPECT_EQ(machine_.vga().text_memory()[4], 0x20) << "B8000h is outside the 64 KiB map";
 }

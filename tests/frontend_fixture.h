@@ -65,8 +65,8 @@ inline std::filesystem::path scratch_folder(const std::string& name) {
 inline constexpr int test_tone_divisor = 1193;  // 1193182 / 1193 = 1000.2 Hz
 inline void show_test_page(Machine& machine) {
   uint8_t* text = machine.vga().text_memory();
-  for (int cell = 0; cell < 80 * 25; ++cell) {
-    const int row = cell / 80;
+  for (size_t cell = 0; cell < screen_cells; ++cell) {
+    const size_t row = cell / screen_columns;
     text[2 * cell] = static_cast<uint8_t>(cell & 0xFF);
     // Foregrounds 0-15 across, backgrounds 0-7 down; no blink bit, so the picture holds still.
     text[2 * cell + 1] = static_cast<uint8_t>(((row % 8) << 4) | ((cell + row) & 0x0F));

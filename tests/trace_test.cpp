@@ -260,7 +260,7 @@ TEST_F(TraceOnMachine, BiosTimerInterruptIsIrq) {
   EXPECT_EQ(take_trace(), std::vector<PassAccess>{bios_end_of_interrupt});
 
   music_start();
-  idle_pit_clocks(3 * music_timer_divisor);
+  idle_pit_clocks(uint64_t{3} * music_timer_divisor);
   music_stop();
   const std::vector<PassAccess> with_music = take_trace();
   EXPECT_EQ(handler_runs(with_music), 3u);
