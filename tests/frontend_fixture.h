@@ -22,6 +22,13 @@ inline std::string program_path() {
   return VGAINTRO_BINARY_DIR "/app/vgaintro";
 }
 
+// A word for the shell, in single quotes.
+inline std::string shell_word(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // Runs a shell command; its exit code.
 inline int shell(const std::string& command) {
   const int status = std::system(command.c_str());

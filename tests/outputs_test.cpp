@@ -457,10 +457,14 @@ TEST(StopsWhileBlocked, OnAFifoNobodyReads) {
     EXPECT_EQ(exit_code, 1) << c.name;
     EXPECT_LT(took, stop_limit) << c.name;
     const std::string said = read_text(scratch / "err");
-    EXPECT_EQ(said, c.reader ? "vgaintro: interrupted: " + trace + " not written, " + fifo +
-                                   " cut short\n"
-                             : "vgaintro: " + fifo + ": interrupted while waiting for a reader\n")
-        << c.name;
+    std::string expected = "vgaintro: ";
+    if (c.reader) {
+      expected += "interrupted: " + trace + " not written, ";
+      expected += fifo + " cut short\n";
+    } else {
+      expected += fifo + ": interrupted while waiting for a reader\n";
+    }
+    EXPECT_EQ(said, expected) << c.name;
     if (reader >= 0) close(reader);
     close(null);
     fs::remove(scratch / "err");

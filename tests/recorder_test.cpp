@@ -209,12 +209,12 @@ TEST(Recorder, EveryColourDecodesAsItself) {
                     " --start-at 6999 --key-at 7003 > /dev/null"),
               0);
     const std::string decoded = (folder / "frame.rgb").string();
-    ASSERT_EQ(
-        shell("ffmpeg -v error -y -i '" + video +
-              "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
-        0);
+    ASSERT_EQ(shell("ffmpeg -v error -y -i " + shell_word(video) +
+                    " -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                    shell_word(decoded)),
+              0);
     const std::string rgb = read_text(decoded);
-    ASSERT_EQ(rgb.size(), 1440u * 1080u * 3u);
+    ASSERT_EQ(rgb.size(), video_picture_bytes);
     std::array<std::array<int64_t, 3>, 16> sum{};
     std::array<int64_t, 16> dots{};
     for (int y = 1; y + 1 < frame_height; ++y) {
@@ -350,9 +350,9 @@ TEST(Recorder, CrtLookVideoIsTheLookAtTheVideosSize) {
     EXPECT_EQ(probe(video, "v:0", "color_space"), "bt709");
     const std::string decoded = (folder / "frame.rgb").string();
     const auto decode = [&](const std::string& file) {
-      EXPECT_EQ(shell("ffmpeg -v error -y -i '" + file +
-                      "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
-                      decoded + "'"),
+      EXPECT_EQ(shell("ffmpeg -v error -y -i " + shell_word(file) +
+                      " -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                      shell_word(decoded)),
                 0);
       return read_text(decoded);
     };
@@ -537,11 +537,11 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
     std::string command = c.command;
     const size_t background = command.find(" & ");
     command.insert(background == std::string::npos ? command.size() : background,
-                   others + " > '" + out + "' 2> '" + err + "'");
+                   others + " > " + shell_word(out) + " 2> " + shell_word(err));
     const int exit_code =
-        c.full_device
-            ? run_in_private_dev("ln -s /dev/full " + full + " && " + command, folder / "devices")
-            : shell(command);
+        c.full_device ? run_in_private_dev("ln -s /dev/full " + shell_word(full) + " && " + command,
+                                           folder / "devices")
+                      : shell(command);
     EXPECT_EQ(exit_code, c.exit_code) << c.name;
     if (c.full_device) {
       EXPECT_EQ(read_text(folder / "devices"), private_dev_as_made);

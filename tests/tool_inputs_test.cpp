@@ -95,7 +95,7 @@ TEST(ToolInputs, HostileSourcesTakeLittleMemoryAndFewLines) {
     const std::string rss = (folder / "rss").string();
     // Under AddressSanitizer, freed memory is held back (256 MB of it): not the tool's.
     EXPECT_EQ(shell("ASAN_OPTIONS=${ASAN_OPTIONS:-}:quarantine_size_mb=1 /usr/bin/time -f %M -o " +
-                    rss + " " + c.command + " 2> " + err),
+                    shell_word(rss) + " " + c.command + " 2> " + shell_word(err)),
               1)
         << c.name;
     const std::string said = read_text(err);
