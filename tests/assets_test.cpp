@@ -282,7 +282,7 @@ BuilderRun check_source(const std::string& kind, const std::string& path) {
 }
 
 std::string temporary_file(const std::string& name, const std::string& bytes) {
-  const std::string path = ::testing::TempDir() + "vgaintro_assets_" + name;
+  std::string path = ::testing::TempDir() + "vgaintro_assets_" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

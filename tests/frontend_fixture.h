@@ -60,8 +60,8 @@ inline std::string read_text(const std::filesystem::path& path) {
 
 // A fresh folder for one test's files.
 inline std::filesystem::path scratch_folder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("vgaintro-" + name + "-" + std::to_string(getpid()));
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("vgaintro-" + name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

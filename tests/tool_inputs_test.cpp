@@ -66,7 +66,7 @@ TEST(ToolInputs, HostileSourcesTakeLittleMemoryAndFewLines) {
   if (!have_tool("/usr/bin/time")) GTEST_SKIP() << "needs GNU time";
   const std::filesystem::path folder = scratch_folder("hostile-sources");
   const auto made = [&](const char* name, const std::string& command) {
-    const std::string path = (folder / name).string();
+    std::string path = (folder / name).string();
     EXPECT_EQ(shell(command + " > " + path), 0) << command;
     return path;
   };

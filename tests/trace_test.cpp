@@ -153,6 +153,7 @@ std::vector<PassAccess> traced_show(int32_t key_at_pass) {
 
 std::vector<Access> without_pass_and_source(const std::vector<PassAccess>& trace) {
   std::vector<Access> result;
+  result.reserve(trace.size());
   for (const PassAccess& a : trace) result.push_back({a.kind, a.port, a.value});
   return result;
 }
