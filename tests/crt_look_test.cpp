@@ -35,9 +35,10 @@ int channel(uint32_t pixel, int shift) {
 
 // The mean of a channel over a row, away from the corners.
 double row_mean(const std::vector<uint32_t>& out, int width, int y, int shift) {
+  const int from = width / 4, to = 3 * width / 4;
   double sum = 0;
-  for (int x = width / 4; x < 3 * width / 4; ++x) sum += channel(out[y * width + x], shift);
-  return sum / (width / 2);
+  for (int x = from; x < to; ++x) sum += channel(out[y * width + x], shift);
+  return sum / (to - from);
 }
 
 TEST(CrtLook, ScanLinesAtTheLinePitchWithTheBrightnessKept) {
@@ -53,14 +54,15 @@ TEST(CrtLook, ScanLinesAtTheLinePitchWithTheBrightnessKept) {
     CrtLook look;
     look.resize(c.width, c.height);
     const std::vector<uint32_t> out = draw(look, *frame);
+    const int from = c.height / 4, to = 3 * c.height / 4;
     double total = 0, darkest = 1e9, brightest = 0;
-    for (int y = c.height / 4; y < 3 * c.height / 4; ++y) {
+    for (int y = from; y < to; ++y) {
       const double mean = row_mean(out, c.width, y, 8);  // green
       total += mean;
       darkest = std::min(darkest, mean);
       brightest = std::max(brightest, mean);
     }
-    const double mean = total / (c.height / 2);
+    const double mean = total / (to - from);
     EXPECT_NEAR(mean, grey.g, grey.g * 0.08) << c.width << "x" << c.height;
     EXPECT_LE(darkest / brightest, c.darkest_to_brightest_at_most) << c.width << "x" << c.height;
     EXPECT_GE(darkest / brightest, c.darkest_to_brightest_at_least) << c.width << "x" << c.height;

@@ -66,14 +66,14 @@ TEST_F(DisplayTest, ModeSetPutsEveryRegisterBackAndClearsTheScreen) {
   bios_set_cursor_shape(0, 0);
   bios_set_video_mode(3);
   const Vga& vga = machine_.vga();
-  for (uint8_t i = 0; i < mode3_crtc.size(); ++i)
-    EXPECT_EQ(vga.crtc(i), mode3_crtc[i]) << "CRTC " << int{i};
-  for (uint8_t i = 0; i < mode3_graphics.size(); ++i)
-    EXPECT_EQ(vga.graphics(i), mode3_graphics[i]) << "GR " << int{i};
-  for (uint8_t i = 0; i < mode3_sequencer.size(); ++i)
-    EXPECT_EQ(vga.sequencer(i), mode3_sequencer[i]) << "SR " << int{i};
-  for (uint8_t i = 0; i < mode3_attribute.size(); ++i)
-    EXPECT_EQ(vga.attribute(i), mode3_attribute[i]) << "AR " << int{i};
+  for (size_t i = 0; i < mode3_crtc.size(); ++i)
+    EXPECT_EQ(vga.crtc(static_cast<uint8_t>(i)), mode3_crtc[i]) << "CRTC " << i;
+  for (size_t i = 0; i < mode3_graphics.size(); ++i)
+    EXPECT_EQ(vga.graphics(static_cast<uint8_t>(i)), mode3_graphics[i]) << "GR " << i;
+  for (size_t i = 0; i < mode3_sequencer.size(); ++i)
+    EXPECT_EQ(vga.sequencer(static_cast<uint8_t>(i)), mode3_sequencer[i]) << "SR " << i;
+  for (size_t i = 0; i < mode3_attribute.size(); ++i)
+    EXPECT_EQ(vga.attribute(static_cast<uint8_t>(i)), mode3_attribute[i]) << "AR " << i;
   EXPECT_EQ(vga.misc_output(), 0x67);
   EXPECT_TRUE(vga.display_state().display_enabled);
   EXPECT_EQ(vga.display_state().line_compare, 0x3FF);
