@@ -35,6 +35,7 @@ bool export_assets(const std::string& folder, std::string& error) {
   // The folders made here go again when the export fails: it leaves nothing, not even them.
   const std::vector<std::string> made = missing_folders(folder);
   std::vector<Leftover> made_leftovers;
+  made_leftovers.reserve(made.size());
   for (const std::string& path : made) made_leftovers.emplace_back(path);
   OutputSet files;
   const bool written = [&] {

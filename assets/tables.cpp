@@ -47,6 +47,7 @@ constexpr std::array<int16_t, 512> make_wave_table() {
     const int in_quarter = in_half <= 128 ? in_half : 256 - in_half;
     const double sine = quarter_wave_sine(2.0 * pi * in_quarter / 512.0) * (i < 256 ? 1.0 : -1.0);
     // The value is never negative, so adding one half and truncating rounds to nearest.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): std::lround is not constexpr before C++23
     table[static_cast<size_t>(i)] = static_cast<int16_t>(180.0 + 180.0 * sine + 0.5);
   }
   return table;
@@ -61,12 +62,12 @@ static_assert(wave_values[0] == 180 && wave_values[128] == 360 && wave_values[14
 // The wave panel's sine: 512 steps of one full swing, 0 to 360 around 180. An array can only be
 // spelled out element by element, so the macros list the 512 computed values in order.
 #define WAVE_1(i) wave_values[i]
-#define WAVE_8(i)                                                                       \
-  WAVE_1(i), WAVE_1(i + 1), WAVE_1(i + 2), WAVE_1(i + 3), WAVE_1(i + 4), WAVE_1(i + 5), \
-      WAVE_1(i + 6), WAVE_1(i + 7)
-#define WAVE_64(i)                                                                          \
-  WAVE_8(i), WAVE_8(i + 8), WAVE_8(i + 16), WAVE_8(i + 24), WAVE_8(i + 32), WAVE_8(i + 40), \
-      WAVE_8(i + 48), WAVE_8(i + 56)
+#define WAVE_8(i)                                                                                 \
+  WAVE_1(i), WAVE_1((i) + 1), WAVE_1((i) + 2), WAVE_1((i) + 3), WAVE_1((i) + 4), WAVE_1((i) + 5), \
+      WAVE_1((i) + 6), WAVE_1((i) + 7)
+#define WAVE_64(i)                                                                  \
+  WAVE_8(i), WAVE_8((i) + 8), WAVE_8((i) + 16), WAVE_8((i) + 24), WAVE_8((i) + 32), \
+      WAVE_8((i) + 40), WAVE_8((i) + 48), WAVE_8((i) + 56)
 const int16_t wave_table[512] = {WAVE_64(0),   WAVE_64(64),  WAVE_64(128), WAVE_64(192),
                                  WAVE_64(256), WAVE_64(320), WAVE_64(384), WAVE_64(448)};
 #undef WAVE_64

@@ -144,7 +144,8 @@ std::vector<uint8_t> light_image(const CrtLight& light) {
       const uint64_t cover = corner_cover(light, x, y);
       for (int c = 0; c < 3; ++c) {
         // grille / 256 x row / 128 / 2 x cover / 256, as a byte.
-        const uint64_t through = light.grille[static_cast<size_t>(x) * 3 + c] * row * cover;
+        const uint64_t through =
+            uint64_t{light.grille[static_cast<size_t>(x) * 3 + c]} * row * cover;
         pixel[c] = static_cast<uint8_t>((through * 255 + (uint64_t{1} << 23)) >> 24);
       }
       pixel[3] = 255;
@@ -210,7 +211,7 @@ void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
     const uint8_t* dots = &frame.pixels[static_cast<size_t>(y) * frame_width];
     uint64_t* sums = &glow_sums_[static_cast<size_t>(y / CrtLight::glow_cell_lines) * glow_columns];
     for (int x = 0; x < glow_columns; ++x) {
-      const uint8_t* d = dots + x * cell;
+      const uint8_t* d = dots + static_cast<size_t>(x) * cell;
       sums[x] +=
           colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] + colours[d[3] & 0x0F];
     }
@@ -333,7 +334,7 @@ void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayo
     for (int x = 0; x < width; ++x) {
       if (x == corner) x = std::max(corner, width - corner);
       const uint32_t cover = corner_cover(light_, x, y);
-      uint8_t* pixel = line + x * 4;
+      uint8_t* pixel = line + static_cast<size_t>(x) * 4;
       for (int c = 0; c < 4; ++c) {
         if (c != fourth_byte_) pixel[c] = static_cast<uint8_t>(pixel[c] * cover >> 8);
       }

@@ -180,8 +180,7 @@ void draw_memory_map(RgbaImage& panel, const InspectorSnapshot& s) {
   const bool blink = (d.mode_control & 0x08) != 0;
   for (int row = 0; row < shown_rows; ++row) {
     for (int column = 0; column < columns; ++column) {
-      const uint32_t cell =
-          static_cast<uint32_t>(top + row) * row_cells + static_cast<uint32_t>(column);
+      const size_t cell = static_cast<size_t>(top + row) * row_cells + static_cast<size_t>(column);
       if (cell >= text_cells) continue;
       const uint8_t character = s.text_memory[2 * cell];
       const uint8_t attribute = s.text_memory[2 * cell + 1];

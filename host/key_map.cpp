@@ -340,8 +340,8 @@ DosKeys dos_keys_for_terminal(std::string_view bytes) {
     const auto byte = static_cast<uint8_t>(bytes[at]);
     if (byte == 0x1B) {
       ++at;
-      if (at >= bytes.size()) {
-        keys.push_back(0x1B);
+      if (at >= bytes.size() || bytes[at] == 0x1B) {
+        keys.push_back(0x1B);  // ESC last, or ESC ESC: the first was a key of its own
       } else if (bytes[at] == '[') {
         ++at;
         append(keys, control_sequence(bytes, at));
@@ -354,8 +354,6 @@ DosKeys dos_keys_for_terminal(std::string_view bytes) {
         } else if (const std::optional<Key> key = letter_key(f)) {
           append(keys, extended(*key, Shift::none));
         }
-      } else if (bytes[at] == 0x1B) {
-        keys.push_back(0x1B);  // ESC ESC: the first was a key of its own
       } else {
         // Meta sends ESC before the key: Alt+key.
         const DosKeys alt = alt_character(bytes[at]);

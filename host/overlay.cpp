@@ -63,7 +63,7 @@ int timeline_x_of(int32_t pass, int width, const ShowFacts& show) {
 }
 
 int32_t timeline_pass_at(int x, int width, const ShowFacts& show) {
-  const int track = std::max(1, width - 2 * track_margin);
+  const int64_t track = std::max(1, width - 2 * track_margin);
   const int64_t last = std::max(show.last_pass, 1);
   // The pass whose column is nearest.
   const int64_t pass = ((x - track_margin) * last * 2 + track) / (2 * track);

@@ -65,7 +65,7 @@ bool write_in_place(const std::string& path, std::string& error, Write write) {
 }  // namespace
 
 bool write_png(AtomicFile& file, const Frame& frame, std::string& error) {
-  std::vector<uint8_t> rgb(frame_width * frame_height * 3);
+  std::vector<uint8_t> rgb(frame_dots * 3);
   frame_to_rgb(frame, rgb.data());
   // A dot is 20/27 as wide as it is high: 720 x 400 dots fill a 4:3 screen.
   return write_png_into(file, frame_width, frame_height, rgb.data(), 27, 20, {}, error);

@@ -129,6 +129,11 @@ extern "C" void stop_with_the_terminal_put_back(int) {
   errno = saved_errno;
 }
 
+// Where the screen cell at `row`, `column` is, in a row-major list of the 80 x 25.
+size_t cell_index(int row, int column) {
+  return static_cast<size_t>(row) * screen_columns + static_cast<size_t>(column);
+}
+
 }  // namespace
 
 ColourMode colour_mode_for(const char* colorterm, const char* term) {
@@ -264,8 +269,7 @@ std::string TerminalCanvas::status_line(std::string_view text) {
     } else {
       // No cell's colours are all ones: the row is drawn again.
       for (int column = 0; column < screen_columns; ++column) {
-        shown_[static_cast<size_t>((visible_rows_ - 1) * screen_columns + column)].foreground =
-            0xFFFFFFFF;
+        shown_[cell_index(visible_rows_ - 1, column)].foreground = 0xFFFFFFFF;
       }
     }
     pen_foreground_.reset();
@@ -305,7 +309,7 @@ std::string TerminalCanvas::update(const CellView& view) {
     int column = 0;
     while (column < visible_columns_) {
       const auto shown_at = [&](int c) {
-        const ScreenCell& cell = view.cells[row * screen_columns + c];
+        const ScreenCell& cell = view.cells[cell_index(row, c)];
         Shown s;
         s.character = cell.character;
         s.background = keys[cell.background & 0x0F];
@@ -314,7 +318,7 @@ std::string TerminalCanvas::update(const CellView& view) {
         return s;
       };
       Shown s = shown_at(column);
-      const size_t index = static_cast<size_t>(row * screen_columns + column);
+      const size_t index = cell_index(row, column);
       if (!redraw_all_ && shown_[index] == s) {
         ++column;
         continue;
@@ -323,12 +327,10 @@ std::string TerminalCanvas::update(const CellView& view) {
       // cursor moves on over the unchanged ones, or writes them again where that is shorter
       // (a gap of a few blanks in the pen's background costs a byte a cell).
       append_cursor_move(out, origin_row_ + row, origin_column_ + column);
-      const auto unchanged = [&](int c) {
-        return shown_[static_cast<size_t>(row * screen_columns + c)] == shown_at(c);
-      };
+      const auto unchanged = [&](int c) { return shown_[cell_index(row, c)] == shown_at(c); };
       for (;;) {
         append_cell(out, s);
-        shown_[static_cast<size_t>(row * screen_columns + column)] = s;
+        shown_[cell_index(row, column)] = s;
         ++column;
         if (column >= visible_columns_) break;
         s = shown_at(column);

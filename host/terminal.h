@@ -87,7 +87,7 @@ class TerminalCanvas {
   bool redraw_all_ = true;
   bool status_shown_ = false;
   std::vector<std::string> notice_;  // said on the last lines of a terminal too small
-  std::array<Shown, screen_columns * screen_rows> shown_{};
+  std::array<Shown, screen_cells> shown_{};
   std::optional<uint32_t> pen_foreground_;
   std::optional<uint32_t> pen_background_;
 };

@@ -38,9 +38,9 @@ __attribute__((target_clones("avx2", "default"))) void convert_row(const uint32_
 // The Cb and Cr of each 2 x 2 block of two rows, from its colours' sum (four times the mean).
 __attribute__((target_clones("avx2", "default"))) void convert_blocks(const uint32_t* above,
                                                                       const uint32_t* below,
-                                                                      int blocks, uint8_t* cb,
+                                                                      size_t blocks, uint8_t* cb,
                                                                       uint8_t* cr) {
-  for (int x = 0; x < blocks; ++x) {
+  for (size_t x = 0; x < blocks; ++x) {
     const uint32_t a = above[2 * x], b = above[2 * x + 1], c = below[2 * x], d = below[2 * x + 1];
     const int32_t r = red(a) + red(b) + red(c) + red(d);
     const int32_t g = green(a) + green(b) + green(c) + green(d);

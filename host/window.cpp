@@ -305,7 +305,7 @@ bool WindowPresenter::make_gpu_renderer() {
     return false;
   }
   SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
-  argb_.resize(frame_width * frame_height);
+  argb_.resize(frame_dots);
   return true;
 }
 

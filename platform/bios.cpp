@@ -1,6 +1,8 @@
 #include "platform/bios.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "platform/machine.h"
 #include "platform/mode3.h"
@@ -21,6 +23,17 @@ void out(Machine& m, uint16_t port, uint8_t value) {
   m.bus_out(port, value, m.source());
 }
 
+// A register group's values from index 0 up, each index written before its value (the
+// attribute controller takes both at one port, its flip-flop telling them apart).
+template <size_t count>
+void out_indexed(Machine& m, uint16_t index_port, uint16_t data_port,
+                 const std::array<uint8_t, count>& values) {
+  for (size_t index = 0; index < count; ++index) {
+    out(m, index_port, static_cast<uint8_t>(index));
+    out(m, data_port, values[index]);
+  }
+}
+
 // A full mode 3 set, in the order a VGA BIOS programs it.
 void set_mode3(Machine& m, bool clear_screen) {
   // DAC: the 64 entries of the text palette, PEL mask FFh.
@@ -35,25 +48,13 @@ void set_mode3(Machine& m, bool clear_screen) {
   // Attribute Controller 00h-13h, then 14h = 0; index bit 5 stays clear, so the screen is
   // blank until the end of the set.
   m.bus_in(Port::input_status_1, m.source());
-  for (uint8_t index = 0; index < mode3_attribute.size(); ++index) {
-    out(m, Port::attribute_address, index);
-    out(m, Port::attribute_address, mode3_attribute[index]);
-  }
-  for (uint8_t index = 0; index < mode3_sequencer.size(); ++index) {
-    out(m, Port::sequencer_address, index);
-    out(m, Port::sequencer_data, mode3_sequencer[index]);
-  }
-  for (uint8_t index = 0; index < mode3_graphics.size(); ++index) {
-    out(m, Port::graphics_address, index);
-    out(m, Port::graphics_data, mode3_graphics[index]);
-  }
+  out_indexed(m, Port::attribute_address, Port::attribute_address, mode3_attribute);
+  out_indexed(m, Port::sequencer_address, Port::sequencer_data, mode3_sequencer);
+  out_indexed(m, Port::graphics_address, Port::graphics_data, mode3_graphics);
   // Unlock CRTC 00h-07h, then 00h-18h (11h locks them again).
   out(m, Port::crtc_address, Crtc::vertical_retrace_end);
   out(m, Port::crtc_data, 0x00);
-  for (uint8_t index = 0; index < mode3_crtc.size(); ++index) {
-    out(m, Port::crtc_address, index);
-    out(m, Port::crtc_data, mode3_crtc[index]);
-  }
+  out_indexed(m, Port::crtc_address, Port::crtc_data, mode3_crtc);
   out(m, Port::misc_output_write, mode3_misc_output);
   // Display on: attribute index with the palette address source bit.
   m.bus_in(Port::input_status_1, m.source());
@@ -66,7 +67,7 @@ void set_mode3(Machine& m, bool clear_screen) {
   }
   // The 8x16 font into plane 2: 256 glyphs of 32 bytes' room, 16 of them written. The glyphs
   // themselves are the adapter's character generator here; the load costs its time.
-  m.spend(256 * 16 * memory_access_units);
+  m.spend(MachineTime{256} * 16 * memory_access_units);
   m.bus_write(bda_video_mode, 0x03);
   write_word(m, bda_columns, 80);
   write_word(m, bda_cursor_position, 0);

@@ -102,7 +102,7 @@ void compose_reference(const DisplayState& s, const uint8_t* text_memory, Frame&
       uint8_t colour = 0;
       if (s.display_enabled) {
         const uint32_t run_dot = x + static_cast<uint32_t>(source.shift_dots);
-        const uint32_t cell = (source.row_start + run_dot / cell_dots) % text_cells;
+        const size_t cell = (source.row_start + run_dot / cell_dots) % text_cells;
         const uint32_t dot = run_dot % cell_dots;
         const uint8_t character = text_memory[2 * cell];
         const CellColours colours = cell_colours(s, text_memory[2 * cell + 1]);
@@ -148,7 +148,7 @@ struct GlyphDots {
   Twins8 twins[256][2];
   GlyphDots() {
     for (int character = 0; character < 256; ++character) {
-      const uint8_t* glyph = &font_8x16[character * 16];
+      const uint8_t* glyph = &font_8x16[static_cast<size_t>(character) * 16];
       for (int g = 0; g < 16; ++g) {
         Dots16 dots{};
         for (int dot = 0; dot < 8; ++dot) dots[dot] = ((glyph[g] >> (7 - dot)) & 1) ? 0xFF : 0;
@@ -209,14 +209,14 @@ const AttributeDots& attribute_dots() {
   return table;
 }
 
-constexpr size_t row_bytes = 2 * cells_per_line;
+constexpr size_t row_bytes = 2 * size_t{cells_per_line};
 
 // The 81 cells of the row at `start`, character then attribute: in the text memory, or copied
 // out into `wrapped` when the row wraps at its end.
 const uint8_t* row_cells(const uint8_t* text_memory, uint32_t start, uint8_t* wrapped) {
-  if (start + cells_per_line <= text_cells) return text_memory + 2 * start;
-  const uint32_t first = text_cells - start;
-  std::memcpy(wrapped, text_memory + 2 * start, 2 * first);
+  if (start + cells_per_line <= text_cells) return text_memory + 2 * size_t{start};
+  const size_t first = text_cells - start;
+  std::memcpy(wrapped, text_memory + 2 * size_t{start}, 2 * first);
   std::memcpy(wrapped + 2 * first, text_memory, 2 * (cells_per_line - first));
   return wrapped;
 }
@@ -235,7 +235,7 @@ struct RowCells {
         colours(attribute_dots().of[colour_rules(s)]) {
     const GlyphDots& dots = glyph_dots();
     Twins8 upper_twins = ~Twins8{}, lower_twins = ~Twins8{};
-    for (int i = 0; i < cells_per_line; ++i) {
+    for (size_t i = 0; i < cells_per_line; ++i) {
       upper_twins &= dots.twins[cells[2 * i]][0];
       lower_twins &= dots.twins[cells[2 * i]][1];
     }
@@ -252,7 +252,7 @@ struct RowCells {
 };
 
 // The dots of one scan line of a row's 81 cells, before the line's shift drops any at the left.
-constexpr size_t run_dots = cells_per_line * cell_dots;
+constexpr size_t run_dots = size_t{cells_per_line} * cell_dots;
 constexpr size_t run_stride = run_dots + 7;  // room for the last cell's sixteen-byte store
 
 // One line's 720 dots from a run, `shift` dots in. The C library's copy uses the widest stores
@@ -310,10 +310,10 @@ void draw_glyph_runs(const RowCells& row, const uint32_t* glyph_lines, uint8_t* 
   const uint8_t* const cells = row.cells;
   const AttributeDots::Colours* const colours = row.colours;
   const Dots16* const glyphs = glyph_dots().line;
-  for (int i = 0; i < cells_per_line; ++i) {
+  for (size_t i = 0; i < cells_per_line; ++i) {
     const Dots16 background = colours[cells[2 * i + 1]].background;
     const Dots16 difference = colours[cells[2 * i + 1]].difference;
-    const auto* glyph = reinterpret_cast<const uint8_t*>(glyphs + cells[2 * i] * 16u);
+    const auto* glyph = reinterpret_cast<const uint8_t*>(glyphs + cells[2 * i] * size_t{16});
     uint8_t* at = runs + i * cell_dots;
 #pragma GCC unroll 8
     for (uint32_t n = 0; n < count; ++n) {
@@ -346,8 +346,8 @@ void draw_runs(const RowCells& row, const uint32_t* glyph_lines, uint32_t count,
   }
   if (!blank_run) return;
   for (int i = 0; i < cells_per_line; ++i) {
-    __builtin_memcpy(runs + glyph_runs * run_stride + i * cell_dots, &row.colours_of(i).background,
-                     16);
+    __builtin_memcpy(runs + glyph_runs * run_stride + static_cast<size_t>(i) * cell_dots,
+                     &row.colours_of(i).background, 16);
   }
 }
 
@@ -606,7 +606,7 @@ const Frame& FrameComposer::compose(const DisplayState& s, const uint8_t* text_m
       shown[n] = line;
     }
     for (uint32_t k = 0; k < changes; ++k) {
-      const uint32_t n = changed[k];
+      const size_t n = changed[k];
       copy_line(to + n * frame_width, dots + run_of[n] * run_stride, shift);
     }
   }
@@ -624,7 +624,7 @@ CellView compose_cells(const DisplayState& s, const uint8_t* text_memory) {
     const LineSource source = line_source(s, static_cast<uint32_t>(row * 16 + 8));
     for (int column = 0; column < screen_columns; ++column) {
       const uint32_t run_dot = static_cast<uint32_t>(column * cell_dots + 4 + source.shift_dots);
-      const uint32_t cell = (source.row_start + run_dot / cell_dots) % text_cells;
+      const size_t cell = (source.row_start + run_dot / cell_dots) % text_cells;
       const CellColours colours = cell_colours(s, text_memory[2 * cell + 1]);
       view.cells[row * screen_columns + column] = {text_memory[2 * cell], colours.foreground,
                                                    colours.background};

@@ -12,9 +12,10 @@ struct Rgb {
 
 inline constexpr int frame_width = 720;
 inline constexpr int frame_height = 400;
+inline constexpr size_t frame_dots = size_t{frame_width} * frame_height;
 
 struct Frame {
-  std::array<uint8_t, frame_width * frame_height> pixels{};  // colour index 0-15, row-major
+  std::array<uint8_t, frame_dots> pixels{};  // colour index 0-15, row-major
   std::array<Rgb, 16> palette{};
   bool operator==(const Frame&) const = default;
 };
@@ -42,13 +43,13 @@ inline std::array<uint32_t, 16> packed_palette(const Frame& frame, const PixelLa
   return colours;
 }
 
-// The frame's dots as 32-bit pixels, row-major, into `out` (frame_width * frame_height).
+// The frame's dots as 32-bit pixels, row-major, into `out` (frame_dots of them).
 inline void frame_to_pixels(const Frame& frame, uint32_t* out, const PixelLayout& layout) {
   const std::array<uint32_t, 16> colours = packed_palette(frame, layout);
   for (size_t i = 0; i < frame.pixels.size(); ++i) out[i] = colours[frame.pixels[i] & 0x0F];
 }
 
-// The frame's dots as RGB bytes, row-major, into `rgb` (frame_width * frame_height * 3 bytes).
+// The frame's dots as RGB bytes, row-major, into `rgb` (frame_dots * 3 bytes).
 inline void frame_to_rgb(const Frame& frame, uint8_t* rgb) {
   for (size_t i = 0; i < frame.pixels.size(); ++i) {
     const Rgb c = frame.palette[frame.pixels[i] & 0x0F];
@@ -69,7 +70,8 @@ struct ScreenCell {
 };
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
+inline constexpr size_t screen_cells = size_t{screen_columns} * screen_rows;
 struct CellView {
-  std::array<ScreenCell, screen_columns * screen_rows> cells{};
+  std::array<ScreenCell, screen_cells> cells{};
   std::array<Rgb, 16> palette{};
 };

@@ -19,7 +19,7 @@ inline uint64_t fnv1a(const void* bytes, size_t count, uint64_t hash = fnv1a_off
 
 // A picture's dots, then its palette's red, green and blue.
 inline uint64_t frame_hash(const Frame& frame) {
-  static_assert(sizeof frame.palette == 16 * 3, "the palette is its 48 bytes");
+  static_assert(sizeof frame.palette == 48, "the palette is its 48 bytes, 3 for each of 16");
   return fnv1a(frame.palette.data(), sizeof frame.palette,
                fnv1a(frame.pixels.data(), frame.pixels.size()));
 }

@@ -86,6 +86,7 @@ void set_interrupt_vector(uint8_t number, InterruptHandler handler) {
 }
 void restore_interrupt_vector(uint8_t number, SavedInterruptVector saved) {
   const auto address = static_cast<uintptr_t>(saved);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a saved vector is the handler's address (above)
   InterruptVector vector{reinterpret_cast<InterruptHandler>(address), nullptr};
   for (const BiosRoutine routine : bios_routines) {
     if (address == reinterpret_cast<uintptr_t>(routine)) vector = {nullptr, routine};

@@ -24,7 +24,8 @@ void draw_text_cursor(const Vga& vga, uint64_t frame_number, Frame& frame) {
   const int last_line =
       std::min<int>(CursorEnd::row_scan_end.of(vga.crtc(Crtc::cursor_end)), cell_height - 1);
   for (int line = CursorStart::row_scan_start.of(start); line <= last_line; ++line) {
-    uint8_t* dots = frame.pixels.data() + (row * cell_height + line) * frame_width;
-    std::fill_n(dots + column * cell_width, cell_width, colour);
+    uint8_t* dots =
+        frame.pixels.data() + (static_cast<size_t>(row) * cell_height + line) * frame_width;
+    std::fill_n(dots + static_cast<size_t>(column) * cell_width, cell_width, colour);
   }
 }

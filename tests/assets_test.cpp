@@ -282,7 +282,7 @@ BuilderRun check_source(const std::string& kind, const std::string& path) {
 }
 
 std::string temporary_file(const std::string& name, const std::string& bytes) {
-  const std::string path = ::testing::TempDir() + "vgaintro_assets_" + name;
+  std::string path = ::testing::TempDir() + "vgaintro_assets_" + name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
@@ -513,6 +513,8 @@ TEST(AssetBuilder, ChecksTheCreditsPage) {
   };
   const size_t cut = std::string::npos;
   const size_t sauce = credits_page_cells_size + 1;
+  // The byte of the character at `row`, `column`; its attribute's is the next.
+  const auto cell_at = [](size_t row, size_t column) { return (80 * row + column) * 2; };
   const Case cases[] = {
       {"valid", 0, ' ', ""},
       {"short", cut, 40128,
@@ -533,16 +535,16 @@ TEST(AssetBuilder, ChecksTheCreditsPage) {
       {"comments", sauce + kSauceComments.offset, 2,
        "SAUCE record: Comments is 2, must be 0 (the record follows the end-of-file mark "
        "directly, with no comment block)"},
-      {"top_character", (80 * 3 + 10) * 2, 'A',
+      {"top_character", cell_at(3, 10), 'A',
        "row 3 column 10 is 41h with attribute 07h, must be a space (20h) with attribute 07h: rows "
        "0-24, columns 0-79 are the blank screen before the credits (1 cell differs)"},
-      {"bottom_attribute", (80 * 249 + 79) * 2 + 1, 0x0F,
+      {"bottom_attribute", cell_at(249, 79) + 1, 0x0F,
        "row 249 column 79 is 20h with attribute 0Fh, must be a space (20h) with attribute 07h: "
        "rows 223-249, columns 0-79 are the blank screen after the credits (1 cell differs)"},
-      {"sprite_window_corner", (80 * 52 + 46) * 2, '#',
+      {"sprite_window_corner", cell_at(52, 46), '#',
        "row 52 column 46 is 23h with attribute 07h, must be a space (20h) with attribute 07h: "
        "rows 52-71, columns 46-65 are a sprite window (1 cell differs)"},
-      {"sprite_window_last", (80 * 147 + 61) * 2 + 1, 0x70,
+      {"sprite_window_last", cell_at(147, 61) + 1, 0x70,
        "row 147 column 61 is 20h with attribute 70h, must be a space (20h) with attribute 07h: "
        "rows 128-147, columns 42-61 are a sprite window (1 cell differs)"},
   };

@@ -32,14 +32,18 @@ std::string flowed(const std::string& text) {
   return out;
 }
 
+// The manual page as man shows it 80 columns wide, flowed.
+std::string rendered_manual(const ScratchFolder& scratch) {
+  const std::string source = VGAINTRO_BINARY_DIR "/app/install/vgaintro.1";
+  const ProgramResult manual =
+      run_program("env", {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l", source}, scratch);
+  EXPECT_EQ(manual.exit_code, 0) << manual.err;
+  return flowed(manual.out);
+}
+
 TEST(CommandLineDocs, OptionsAndKeysReadTheSameInHelpAndManual) {
   const ScratchFolder scratch;
-  const ProgramResult manual = run_program(
-      "env",
-      {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l", VGAINTRO_BINARY_DIR "/app/install/vgaintro.1"},
-      scratch);
-  ASSERT_EQ(manual.exit_code, 0) << manual.err;
-  const std::string help = flowed(help_text()), page = flowed(manual.out);
+  const std::string help = flowed(help_text()), page = rendered_manual(scratch);
 
   for (const OptionRow& row : option_table()) {
     const std::string entry = option_label(row) + " " + plain_description(row.description);
@@ -57,15 +61,6 @@ TEST(CommandLineDocs, OptionsAndKeysReadTheSameInHelpAndManual) {
   EXPECT_NE(page.find(rule), std::string::npos) << "the manual page lacks: " << rule;
   const std::string readme = flowed(read_whole_file(VGAINTRO_SOURCE_DIR "/README.md"));
   EXPECT_NE(readme.find(outputs_rule), std::string::npos) << "the README lacks: " << outputs_rule;
-}
-
-std::string rendered_manual(const ScratchFolder& scratch) {
-  const ProgramResult manual = run_program(
-      "env",
-      {"MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "-l", VGAINTRO_BINARY_DIR "/app/install/vgaintro.1"},
-      scratch);
-  EXPECT_EQ(manual.exit_code, 0) << manual.err;
-  return flowed(manual.out);
 }
 
 // What the manual page says of the program holds: every option that writes a file is in FILES,

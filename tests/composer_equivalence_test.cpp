@@ -64,7 +64,7 @@ class StateSource {
   void fill_memory(std::vector<uint8_t>& memory) {
     const uint8_t art[] = {0x20, 0x20, 0xDB, 0xDC, 0xDF, 0xB0, 0xB1, 0xC4, 0xCD, 'A'};
     const bool as_art = below(2) == 0;
-    for (uint32_t cell = 0; cell < text_cells; ++cell) {
+    for (size_t cell = 0; cell < text_cells; ++cell) {
       const uint32_t r = below(4);
       if (as_art) {
         memory[2 * cell] = pick(art);
@@ -167,17 +167,17 @@ TEST(ComposerEquivalence, CellViewMatchesTheReferencePicture) {
     // Blink off, so that an attribute's two nibbles are the foreground and the background.
     DisplayState identify = s;
     identify.mode_control &= static_cast<uint8_t>(~0x08);
-    std::vector<uint32_t> shown_cell(screen_rows * screen_columns, 0);
+    std::vector<size_t> shown_cell(screen_cells, 0);
     for (int nibble = 0; nibble < 4; ++nibble) {
-      for (uint32_t cell = 0; cell < text_cells; ++cell) {
+      for (size_t cell = 0; cell < text_cells; ++cell) {
         probe[2 * cell] = memory[2 * cell];
         probe[2 * cell + 1] = static_cast<uint8_t>(((cell >> (4 * nibble)) & 0x0F) * 0x11);
       }
       compose_reference(identify, probe.data(), *frame);
       for (int row = 0; row < screen_rows; ++row) {
         for (int column = 0; column < screen_columns; ++column) {
-          shown_cell[row * screen_columns + column] |=
-              static_cast<uint32_t>(middle_dot(row, column)) << (4 * nibble);
+          shown_cell[row * screen_columns + column] |= static_cast<size_t>(middle_dot(row, column))
+                                                       << (4 * nibble);
         }
       }
     }
@@ -186,9 +186,9 @@ TEST(ComposerEquivalence, CellViewMatchesTheReferencePicture) {
     DisplayState colours = s;
     colours.mode_control |= 0x04;
     probe = memory;
-    for (uint32_t cell = 0; cell < text_cells; ++cell) probe[2 * cell] = 0xDB;
+    for (size_t cell = 0; cell < text_cells; ++cell) probe[2 * cell] = 0xDB;
     compose_reference(colours, probe.data(), *block_frame);
-    for (uint32_t cell = 0; cell < text_cells; ++cell) probe[2 * cell] = 0x20;
+    for (size_t cell = 0; cell < text_cells; ++cell) probe[2 * cell] = 0x20;
     compose_reference(colours, probe.data(), *frame);
     const bool tall_cells = (s.max_scan_line & 0x1F) >= 16;
 

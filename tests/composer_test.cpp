@@ -23,9 +23,9 @@ void PrintTo(const Box& b, std::ostream* os) {
 
 // The lines and dots lit when only `marker_cell` holds a full block (DBh, bright white) and
 // every other cell is a black space.
-Box lit_box(const DisplayState& state, uint32_t marker_cell) {
+Box lit_box(const DisplayState& state, size_t marker_cell) {
   std::vector<uint8_t> memory(text_memory_bytes, 0);
-  for (uint32_t cell = 0; cell < text_cells; ++cell) memory[2 * cell] = 0x20;
+  for (size_t cell = 0; cell < text_cells; ++cell) memory[2 * cell] = 0x20;
   memory[2 * marker_cell] = 0xDB;
   memory[2 * marker_cell + 1] = 0x0F;
   Frame frame;
@@ -163,21 +163,21 @@ TEST(Composer, KnownPageMatchesItsPicture) {
   Machine machine;
   uint8_t* memory = machine.vga().text_memory();
   const char* title = "VGA text: \xC9\xCD\xCD\xBB \xC0\xC4\xC4\xD9 \xB0\xB1\xB2\xDB \x01\x02\x03";
-  for (int i = 0; title[i] != 0; ++i) {
+  for (size_t i = 0; title[i] != 0; ++i) {
     memory[2 * (81 + i)] = static_cast<uint8_t>(title[i]);
     memory[2 * (81 + i) + 1] = 0x0E;
   }
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
-      const int cell = 80 * (3 + bg) + 2 + 3 * fg;
+      const size_t cell = 80 * (3 + bg) + 2 + 3 * fg;
       memory[2 * cell] = 'A' + static_cast<uint8_t>(fg);
       memory[2 * cell + 1] = static_cast<uint8_t>(bg << 4 | fg);
       memory[2 * cell + 2] = 0xC4;
       memory[2 * cell + 3] = static_cast<uint8_t>(bg << 4 | fg);
     }
   }
-  memory[2 * (80 * 12 + 2)] = 'B';
-  memory[2 * (80 * 12 + 2) + 1] = 0x9F;
+  memory[size_t{2} * (80 * 12 + 2)] = 'B';
+  memory[size_t{2} * (80 * 12 + 2) + 1] = 0x9F;
   Frame frame;
   machine.compose_now(frame);
 

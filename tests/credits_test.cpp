@@ -115,8 +115,8 @@ TEST(CreditsShow, LastPictureIsThePageLastScreen) {
     if (pass == 7863) view = m.cells_now();
   });
   EXPECT_EQ(run_intro(machine), 0);
-  for (int row = 0; row < 25; ++row) {
-    for (int column = 0; column < 80; ++column) {
+  for (size_t row = 0; row < 25; ++row) {
+    for (size_t column = 0; column < 80; ++column) {
       const uint8_t* page_cell = credits_page + 160 * (225 + row) + 2 * column;
       const ScreenCell& cell = view.cells[80 * row + column];
       ASSERT_EQ(cell.character, page_cell[0]) << "row " << row << " column " << column;

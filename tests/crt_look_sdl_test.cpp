@@ -34,7 +34,7 @@ TEST(CrtLookTextures, DrawsTheCpusLookWithBlendModes) {
   ASSERT_NE(renderer, nullptr) << SDL_GetError();
 
   // The frame's own texture, and the sharp picture at the shown size as the window has it.
-  std::vector<uint32_t> dots(frame_width * frame_height);
+  std::vector<uint32_t> dots(frame_dots);
   for (size_t i = 0; i < dots.size(); ++i) {
     const Rgb c = frame->palette[frame->pixels[i]];
     dots[i] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
@@ -44,7 +44,7 @@ TEST(CrtLookTextures, DrawsTheCpusLookWithBlendModes) {
   SDL_UpdateTexture(frame_texture, nullptr, dots.data(), frame_width * 4);
   SharpScaler sharp;
   sharp.resize(width, height, 8);
-  std::vector<uint32_t> sharp_pixels(width * height);
+  std::vector<uint32_t> sharp_pixels(static_cast<size_t>(width) * height);
   sharp.scale(*frame, sharp_pixels.data(), width);
   SDL_Texture* sharp_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                  SDL_TEXTUREACCESS_STATIC, width, height);
@@ -62,7 +62,7 @@ TEST(CrtLookTextures, DrawsTheCpusLookWithBlendModes) {
 
   CrtLook cpu;
   cpu.resize(width, height);
-  std::vector<uint32_t> expected(width * height);
+  std::vector<uint32_t> expected(static_cast<size_t>(width) * height);
   cpu.draw(*frame, expected.data(), width);
 
   // Pixel by pixel within a few steps on average; and the rows the picture lights (the scan

@@ -35,9 +35,10 @@ int channel(uint32_t pixel, int shift) {
 
 // The mean of a channel over a row, away from the corners.
 double row_mean(const std::vector<uint32_t>& out, int width, int y, int shift) {
+  const int from = width / 4, to = 3 * width / 4;
   double sum = 0;
-  for (int x = width / 4; x < 3 * width / 4; ++x) sum += channel(out[y * width + x], shift);
-  return sum / (width / 2);
+  for (int x = from; x < to; ++x) sum += channel(out[y * width + x], shift);
+  return sum / (to - from);
 }
 
 TEST(CrtLook, ScanLinesAtTheLinePitchWithTheBrightnessKept) {
@@ -53,14 +54,15 @@ TEST(CrtLook, ScanLinesAtTheLinePitchWithTheBrightnessKept) {
     CrtLook look;
     look.resize(c.width, c.height);
     const std::vector<uint32_t> out = draw(look, *frame);
+    const int from = c.height / 4, to = 3 * c.height / 4;
     double total = 0, darkest = 1e9, brightest = 0;
-    for (int y = c.height / 4; y < 3 * c.height / 4; ++y) {
+    for (int y = from; y < to; ++y) {
       const double mean = row_mean(out, c.width, y, 8);  // green
       total += mean;
       darkest = std::min(darkest, mean);
       brightest = std::max(brightest, mean);
     }
-    const double mean = total / (c.height / 2);
+    const double mean = total / (to - from);
     EXPECT_NEAR(mean, grey.g, grey.g * 0.08) << c.width << "x" << c.height;
     EXPECT_LE(darkest / brightest, c.darkest_to_brightest_at_most) << c.width << "x" << c.height;
     EXPECT_GE(darkest / brightest, c.darkest_to_brightest_at_least) << c.width << "x" << c.height;
@@ -116,7 +118,7 @@ TEST(CrtLook, GlowReachesAFewDotsAndNoFurther) {
   CrtLook look;
   look.resize(1440, 1080);
   const std::vector<uint32_t> out = draw(look, *frame);
-  const auto at = [&](int dot_x, int line) {
+  const auto at = [&](size_t dot_x, int line) {
     const int y = (2 * line + 1) * 1080 / 800;
     return channel(out[static_cast<size_t>(y) * 1440 + 2 * dot_x], 8);
   };
@@ -135,7 +137,7 @@ TEST(CrtLook, GlowReachesAFewDotsAndNoFurther) {
   sharp.resize(1440, 1080, 8);
   std::vector<uint32_t> plain(out.size());
   sharp.scale(*frame, plain.data(), 1440);
-  EXPECT_EQ(plain[static_cast<size_t>(540) * 1440 + 2 * 350] & 0xFFFFFF, 0u);
+  EXPECT_EQ(plain[size_t{540} * 1440 + 2 * size_t{350}] & 0xFFFFFF, 0u);
 }
 
 TEST(CrtLook, CornersRoundedAndTheLayoutKept) {
@@ -186,7 +188,7 @@ TEST(CrtLook, TheSameFrameGivesTheSamePixelsWhateverCameBefore) {
   }
   // A frame with a few rows changed, as consecutive pictures come.
   frames.push_back(std::make_unique<Frame>(*frames[3]));
-  std::fill_n(frames[4]->pixels.begin() + 100 * frame_width, 3 * frame_width, uint8_t{2});
+  std::fill_n(frames[4]->pixels.begin() + size_t{100} * frame_width, 3 * frame_width, uint8_t{2});
   CrtLook kept;
   kept.resize(1280, 960);
   for (const auto& frame : frames) {

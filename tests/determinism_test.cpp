@@ -216,7 +216,7 @@ bool is_identifier_char(char c) {
 // The first forbidden use in a line of source, comments left aside; empty if none.
 std::string forbidden_in(std::string line) {
   if (const size_t comment = line.find("//"); comment != std::string::npos) line.resize(comment);
-  if (line.find("#") != std::string::npos && line.find("include") != std::string::npos) {
+  if (line.find('#') != std::string::npos && line.find("include") != std::string::npos) {
     for (const char* header : forbidden_headers) {
       if (line.find(header) != std::string::npos) return header;
     }
@@ -232,7 +232,7 @@ std::string forbidden_in(std::string line) {
     const size_t begin = i;
     while (i < line.size() && is_identifier_char(line[i])) ++i;
     if (std::isdigit(static_cast<unsigned char>(line[begin]))) continue;  // a number
-    const std::string name = line.substr(begin, i - begin);
+    std::string name = line.substr(begin, i - begin);
     size_t next = i;
     while (next < line.size() && line[next] == ' ') ++next;
     const bool called = next < line.size() && line[next] == '(';

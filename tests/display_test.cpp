@@ -66,19 +66,19 @@ TEST_F(DisplayTest, ModeSetPutsEveryRegisterBackAndClearsTheScreen) {
   bios_set_cursor_shape(0, 0);
   bios_set_video_mode(3);
   const Vga& vga = machine_.vga();
-  for (uint8_t i = 0; i < mode3_crtc.size(); ++i)
-    EXPECT_EQ(vga.crtc(i), mode3_crtc[i]) << "CRTC " << int{i};
-  for (uint8_t i = 0; i < mode3_graphics.size(); ++i)
-    EXPECT_EQ(vga.graphics(i), mode3_graphics[i]) << "GR " << int{i};
-  for (uint8_t i = 0; i < mode3_sequencer.size(); ++i)
-    EXPECT_EQ(vga.sequencer(i), mode3_sequencer[i]) << "SR " << int{i};
-  for (uint8_t i = 0; i < mode3_attribute.size(); ++i)
-    EXPECT_EQ(vga.attribute(i), mode3_attribute[i]) << "AR " << int{i};
+  for (size_t i = 0; i < mode3_crtc.size(); ++i)
+    EXPECT_EQ(vga.crtc(static_cast<uint8_t>(i)), mode3_crtc[i]) << "CRTC " << i;
+  for (size_t i = 0; i < mode3_graphics.size(); ++i)
+    EXPECT_EQ(vga.graphics(static_cast<uint8_t>(i)), mode3_graphics[i]) << "GR " << i;
+  for (size_t i = 0; i < mode3_sequencer.size(); ++i)
+    EXPECT_EQ(vga.sequencer(static_cast<uint8_t>(i)), mode3_sequencer[i]) << "SR " << i;
+  for (size_t i = 0; i < mode3_attribute.size(); ++i)
+    EXPECT_EQ(vga.attribute(static_cast<uint8_t>(i)), mode3_attribute[i]) << "AR " << i;
   EXPECT_EQ(vga.misc_output(), 0x67);
   EXPECT_TRUE(vga.display_state().display_enabled);
   EXPECT_EQ(vga.display_state().line_compare, 0x3FF);
   EXPECT_EQ(vga.dac(0x14), (Rgb{0xAA, 0x55, 0x00}));  // brown
-  for (int cell = 0; cell < 16384; ++cell) {
+  for (size_t cell = 0; cell < 16384; ++cell) {
     ASSERT_EQ(vga.text_memory()[2 * cell], 0x20);
     ASSERT_EQ(vga.text_memory()[2 * cell + 1], 0x07);
   }
@@ -93,8 +93,8 @@ TEST_F(DisplayTest, TextWindowAppearsAtA000OnlyOnceMapped) {
   vga_map_memory(1);
   far_write_byte({0xA000, 2 * 0x2345}, 'C');
   far_write_byte({0xA000, 2 * 0x2345 + 1}, 0x1E);
-  EXPECT_EQ(machine_.vga().text_memory()[2 * 0x2345], 'C');
-  EXPECT_EQ(machine_.vga().text_memory()[2 * 0x2345 + 1], 0x1E);
+  EXPECT_EQ(machine_.vga().text_memory()[size_t{2} * 0x2345], 'C');
+  EXPECT_EQ(machine_.vga().text_memory()[size_t{2} * 0x2345 + 1], 0x1E);
   far_write_byte({0xB800, 0x0004}, 'D');
   EXPECT_EQ(machine_.vga().text_memory()[4], 0x20) << "B8000h is outside the 64 KiB map";
 }

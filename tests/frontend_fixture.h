@@ -22,6 +22,13 @@ inline std::string program_path() {
   return VGAINTRO_BINARY_DIR "/app/vgaintro";
 }
 
+// A word for the shell, in single quotes.
+inline std::string shell_word(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // Runs a shell command; its exit code.
 inline int shell(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -53,8 +60,8 @@ inline std::string read_text(const std::filesystem::path& path) {
 
 // A fresh folder for one test's files.
 inline std::filesystem::path scratch_folder(const std::string& name) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("vgaintro-" + name + "-" + std::to_string(getpid()));
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("vgaintro-" + name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
@@ -65,8 +72,8 @@ inline std::filesystem::path scratch_folder(const std::string& name) {
 inline constexpr int test_tone_divisor = 1193;  // 1193182 / 1193 = 1000.2 Hz
 inline void show_test_page(Machine& machine) {
   uint8_t* text = machine.vga().text_memory();
-  for (int cell = 0; cell < 80 * 25; ++cell) {
-    const int row = cell / 80;
+  for (size_t cell = 0; cell < screen_cells; ++cell) {
+    const size_t row = cell / screen_columns;
     text[2 * cell] = static_cast<uint8_t>(cell & 0xFF);
     // Foregrounds 0-15 across, backgrounds 0-7 down; no blink bit, so the picture holds still.
     text[2 * cell + 1] = static_cast<uint8_t>(((row % 8) << 4) | ((cell + row) & 0x0F));

@@ -37,20 +37,21 @@ class FuzzFindings : public MachineTest {
 // and is delivered once the mask is lifted. A request that came while interrupts were disabled
 // and was masked before they were enabled again is held back too.
 TEST_F(FuzzFindings, MaskedTimerRequestWaitsForTheMaskToLift) {
-  start_timer(1000);
-  idle_pit_clocks(10 * 1000);
+  constexpr uint16_t period_clocks = 1000;
+  start_timer(period_clocks);
+  idle_pit_clocks(uint64_t{10} * period_clocks);
   EXPECT_EQ(handler_runs, 10);
 
   port_write_byte(0x21, 0x01);  // mask IRQ 0
-  idle_pit_clocks(5 * 1000);
+  idle_pit_clocks(uint64_t{5} * period_clocks);
   EXPECT_EQ(handler_runs, 10) << "delivered while masked";
   port_write_byte(0x21, 0x00);
   port_read_byte(0x61);  // the next point of interruption takes the waiting request
   EXPECT_EQ(handler_runs, 11);
 
   disable_interrupts();
-  idle_pit_clocks(1000);        // a request arrives
-  port_write_byte(0x21, 0x01);  // and is masked before interrupts come back
+  idle_pit_clocks(period_clocks);  // a request arrives
+  port_write_byte(0x21, 0x01);     // and is masked before interrupts come back
   enable_interrupts();
   port_read_byte(0x61);
   EXPECT_EQ(handler_runs, 11) << "delivered while masked";
@@ -117,7 +118,7 @@ TEST(FuzzFindingsRetrace, FrameDuringTheModeSetIsComposedAtTheRetrace) {
   };
   // Whether text row `row` shows a bright white dot anywhere (an X; a cleared cell is black).
   const auto row_shows_x = [&](int row) {
-    const uint8_t* line = &host->last.pixels[(row * 16 + 8) * frame_width];
+    const uint8_t* line = &host->last.pixels[(static_cast<size_t>(row) * 16 + 8) * frame_width];
     return std::find(line, line + frame_width, 15) != line + frame_width;
   };
 

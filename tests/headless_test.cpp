@@ -42,8 +42,9 @@ TEST(Headless, SignalsEndTheShowLikeAKey) {
     EXPECT_EQ(read_text(out), farewell_message);
     // A run with outputs that a signal interrupted keeps none of them, and fails.
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(read_text(err),
-              "vgaintro: interrupted: " + last_shot + " and " + trace + " not written\n");
+    std::string interrupted = "vgaintro: interrupted: " + last_shot;
+    interrupted += " and " + trace + " not written\n";
+    EXPECT_EQ(read_text(err), interrupted);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "signal " << signal_number;
@@ -73,11 +74,12 @@ TEST(HeadlessProgram, OutputsGoWhereTheyBelong) {
       {"a picture after the end", "--key-at 20 --shot 21:" + shot, "", 1,
        "vgaintro: --shot 21:" + shot + ": the show ended in pass 20, before that picture"},
   };
+  const std::string outputs = " --headless --trace " + trace + " --wav " + wav;
   for (const Case& c : cases) {
+    std::string command = program_path() + outputs + " " + c.arguments + " " + c.redirection;
     // Standard error goes to a file unless the case closes it.
-    const std::string to_err = c.redirection.find("2>&-") == std::string::npos ? " 2> " + err : "";
-    const int exit_code = shell(program_path() + " --headless --trace " + trace + " --wav " + wav +
-                                " " + c.arguments + " " + c.redirection + to_err);
+    if (c.redirection.find("2>&-") == std::string::npos) command += " 2> " + err;
+    const int exit_code = shell(command);
     EXPECT_EQ(exit_code, c.exit_code) << c.name;
     const std::string said = read_text(err);
     std::filesystem::remove(err);

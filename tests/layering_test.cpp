@@ -61,7 +61,7 @@ std::string climb_in(const std::string& path, const std::string& line) {
   }
   const size_t quote = line.find('"');
   if (quote != std::string::npos) {
-    const std::string included = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+    std::string included = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
     for (const std::string& allowed : layer->may_include) {
       if (allowed.back() == '/' ? starts_with(included, allowed) : included == allowed) return {};
     }
@@ -69,7 +69,7 @@ std::string climb_in(const std::string& path, const std::string& line) {
   }
   const size_t angle = line.find('<');
   if (angle == std::string::npos || layer->may_use_host_libraries) return {};
-  const std::string included = line.substr(angle + 1, line.find('>', angle) - angle - 1);
+  std::string included = line.substr(angle + 1, line.find('>', angle) - angle - 1);
   for (const char* library : {"SDL", "png.h", "sndfile.h", "zlib.h"}) {
     if (starts_with(included, library)) return included;
   }

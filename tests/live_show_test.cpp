@@ -281,7 +281,7 @@ TEST(LiveShow, WithTheConsoleOnTheScreenTheEndIsDossScreenAndItsCursor) {
   for (const ScreenCell& cell : show.shown()->cells->cells)
     screen += static_cast<char>(cell.character);
   EXPECT_EQ(screen.substr(80, 33), "Thank you for watching the dance.");
-  EXPECT_EQ(screen.substr(5 * 80, 4), "C:\\>");
+  EXPECT_EQ(screen.substr(size_t{5} * 80, 4), "C:\\>");
   // The cursor after the prompt blinks: 8 frames shown, 8 hidden.
   const auto cursor_lit = [&](MachineTime at) {
     show.present(at);

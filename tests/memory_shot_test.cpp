@@ -46,7 +46,7 @@ bool read_png_file(const std::string& path, PngFile& out) {
   png_bytepp rows = png_get_rows(png, info);
   out.rgb.clear();
   for (int y = 0; rgb && y < out.height; ++y)
-    out.rgb.insert(out.rgb.end(), rows[y], rows[y] + out.width * 3);
+    out.rgb.insert(out.rgb.end(), rows[y], rows[y] + static_cast<size_t>(out.width) * 3);
   png_textp texts = nullptr;
   const int count = png_get_text(png, info, &texts, nullptr);
   for (int i = 0; i < count; ++i) out.texts[texts[i].key] = texts[i].text;
@@ -63,7 +63,7 @@ bool is_overlay(Rgb c) {
 // copy of dot 7 for C0h-DFh with line graphics on, a blinking foreground hidden in the second
 // half of the 32-frame cycle, background bits 4-6 with blink on.
 Rgb expected_dot(const DisplayState& s, const uint8_t* memory, uint32_t row_cells, int x, int y) {
-  const uint32_t cell = static_cast<uint32_t>(y / 16) * row_cells + static_cast<uint32_t>(x / 9);
+  const size_t cell = static_cast<size_t>(y / 16) * row_cells + static_cast<size_t>(x / 9);
   if (cell >= text_cells) return {0, 0, 0};
   const uint8_t character = memory[2 * cell];
   const uint8_t attribute = memory[2 * cell + 1];

@@ -9,11 +9,13 @@
 
 namespace {
 
-uint16_t track_entry(int index) {
+uint16_t track_entry(size_t index) {
   return static_cast<uint16_t>(music_track[2 * index] | music_track[2 * index + 1] << 8);
 }
 
 constexpr MachineTime music_tick_units = music_timer_divisor * units_per_pit_clock;
+// The BIOS's own tick: channel 0 counting 65536 clocks (18.2 Hz).
+constexpr MachineTime bios_tick_units = 65536 * units_per_pit_clock;
 
 class MusicTest : public MachineTest {
  protected:
@@ -88,12 +90,11 @@ TEST_F(MusicTest, StopPutsBackAHandlerOfAProgramThatWasThereBefore) {
   music_start();
   music_stop();
   EXPECT_EQ(machine_.vector(8), (InterruptVector{music_tick, nullptr}));
-  machine_.idle_until(machine_.now() + 3 * 65536 * units_per_pit_clock + units_per_pit_clock);
+  machine_.idle_until(machine_.now() + 3 * bios_tick_units + units_per_pit_clock);
   EXPECT_EQ(divisors().size(), 3u) << "the handler that was there before runs again, at 18.2 Hz";
 }
 
 TEST_F(MusicTest, TimeOfDayStandsStillWhileThePlayerOwnsTheTimer) {
-  const MachineTime bios_tick_units = 65536 * units_per_pit_clock;
   machine_.idle_until(machine_.now() + 3 * bios_tick_units);
   const uint32_t at_start = time_of_day();
   EXPECT_GE(at_start, 2u);
@@ -115,7 +116,7 @@ void handler_without_end_of_interrupt() {
 TEST_F(MusicTest, NoFurtherTimerInterruptUntilTheEndOfInterrupt) {
   handler_calls = 0;
   set_interrupt_vector(8, handler_without_end_of_interrupt);
-  machine_.idle_until(machine_.now() + 10 * 65536 * units_per_pit_clock);
+  machine_.idle_until(machine_.now() + 10 * bios_tick_units);
   EXPECT_EQ(handler_calls, 1);
   EXPECT_TRUE(machine_.pic().irq0_in_service());
   port_write_byte(0x20, 0x20);

@@ -352,6 +352,7 @@ Started start_program(const std::vector<std::string>& arguments, int in, int out
   std::vector<std::string> words = {program_path()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   Started started;
@@ -457,10 +458,14 @@ TEST(StopsWhileBlocked, OnAFifoNobodyReads) {
     EXPECT_EQ(exit_code, 1) << c.name;
     EXPECT_LT(took, stop_limit) << c.name;
     const std::string said = read_text(scratch / "err");
-    EXPECT_EQ(said, c.reader ? "vgaintro: interrupted: " + trace + " not written, " + fifo +
-                                   " cut short\n"
-                             : "vgaintro: " + fifo + ": interrupted while waiting for a reader\n")
-        << c.name;
+    std::string expected = "vgaintro: ";
+    if (c.reader) {
+      expected += "interrupted: " + trace + " not written, ";
+      expected += fifo + " cut short\n";
+    } else {
+      expected += fifo + ": interrupted while waiting for a reader\n";
+    }
+    EXPECT_EQ(said, expected) << c.name;
     if (reader >= 0) close(reader);
     close(null);
     fs::remove(scratch / "err");

@@ -26,7 +26,7 @@ inline void expect_frame_matches_fixture(const Frame& frame, const std::string& 
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
   ASSERT_EQ(image.width, static_cast<unsigned>(frame_width));
   ASSERT_EQ(image.height, static_cast<unsigned>(frame_height));
-  for (int i = 0; i < frame_width * frame_height; ++i) {
+  for (size_t i = 0; i < frame_dots; ++i) {
     const Rgb c = frame.palette[frame.pixels[i]];
     ASSERT_EQ(c, (Rgb{expected[3 * i], expected[3 * i + 1], expected[3 * i + 2]}))
         << name << ": first difference at line " << i / frame_width << ", dot " << i % frame_width;

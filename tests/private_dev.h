@@ -12,13 +12,6 @@
 
 #include "frontend_fixture.h"
 
-// A word for the shell, in single quotes.
-inline std::string shell_word(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // Why no private /dev can be made here, or "" when one can.
 inline std::string private_dev_unavailable() {
   if (geteuid() != 0) return "a private /dev needs root (mount, mknod); CI runs as root";

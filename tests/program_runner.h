@@ -69,6 +69,7 @@ inline ProgramResult run_program(const std::string& program,
   std::vector<char*> argv;
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

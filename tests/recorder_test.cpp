@@ -19,6 +19,9 @@
 
 namespace {
 
+// A decoded 1440 x 1080 picture's RGB bytes.
+constexpr size_t video_picture_bytes = size_t{1440} * 1080 * 3;
+
 TEST(RecordTarget, KindByTheFileName) {
   struct Case {
     const char* path;
@@ -126,8 +129,8 @@ PictureError enlarged_error(const std::string& video, const std::filesystem::pat
                   ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
             0);
   const std::string rgb = read_text(decoded);
-  EXPECT_EQ(rgb.size(), 1440u * 1080u * 3u);
-  if (rgb.size() != 1440u * 1080u * 3u) return {1e9, 1};
+  EXPECT_EQ(rgb.size(), video_picture_bytes);
+  if (rgb.size() != video_picture_bytes) return {1e9, 1};
   int64_t total_error = 0;
   int far_off = 0;
   int lit = 0;
@@ -206,12 +209,12 @@ TEST(Recorder, EveryColourDecodesAsItself) {
                     " --start-at 6999 --key-at 7003 > /dev/null"),
               0);
     const std::string decoded = (folder / "frame.rgb").string();
-    ASSERT_EQ(
-        shell("ffmpeg -v error -y -i '" + video +
-              "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
-        0);
+    ASSERT_EQ(shell("ffmpeg -v error -y -i " + shell_word(video) +
+                    " -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                    shell_word(decoded)),
+              0);
     const std::string rgb = read_text(decoded);
-    ASSERT_EQ(rgb.size(), 1440u * 1080u * 3u);
+    ASSERT_EQ(rgb.size(), video_picture_bytes);
     std::array<std::array<int64_t, 3>, 16> sum{};
     std::array<int64_t, 16> dots{};
     for (int y = 1; y + 1 < frame_height; ++y) {
@@ -225,7 +228,8 @@ TEST(Recorder, EveryColourDecodesAsItself) {
         }
         if (!inside) continue;
         // The middle of the dot's block in the 1440 x 1080 picture.
-        const size_t at = ((static_cast<size_t>(y) * 1080 + 540) / 400 * 1440 + 2 * x + 1) * 3;
+        const size_t line = (static_cast<size_t>(y) * 1080 + 540) / 400;
+        const size_t at = (line * 1440 + 2 * static_cast<size_t>(x) + 1) * 3;
         for (int c = 0; c < 3; ++c) sum[index][c] += static_cast<uint8_t>(rgb[at + c]);
         ++dots[index];
       }
@@ -291,8 +295,8 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
                   "' -f rawvideo -pix_fmt rgb24 '" + decoded + "'"),
             0);
   const std::string rgb = read_text(decoded);
-  ASSERT_EQ(rgb.size(), run.frames.size() * frame_width * frame_height * 3);
-  std::vector<uint8_t> expected(frame_width * frame_height * 3);
+  ASSERT_EQ(rgb.size(), run.frames.size() * frame_dots * 3);
+  std::vector<uint8_t> expected(frame_dots * 3);
   for (size_t n = 0; n < run.frames.size(); ++n) {
     frame_to_rgb(run.frames[n], expected.data());
     ASSERT_EQ(std::memcmp(rgb.data() + n * expected.size(), expected.data(), expected.size()), 0)
@@ -323,7 +327,7 @@ TEST(Recorder, CrtLookVideoIsTheLookAtTheVideosSize) {
   }
   CrtLook look;
   look.resize(1440, 1080);
-  std::vector<uint32_t> drawn(1440 * 1080);
+  std::vector<uint32_t> drawn(size_t{1440} * 1080);
   look.draw(expected, drawn.data(), 1440);
 
   struct Case {
@@ -346,14 +350,14 @@ TEST(Recorder, CrtLookVideoIsTheLookAtTheVideosSize) {
     EXPECT_EQ(probe(video, "v:0", "color_space"), "bt709");
     const std::string decoded = (folder / "frame.rgb").string();
     const auto decode = [&](const std::string& file) {
-      EXPECT_EQ(shell("ffmpeg -v error -y -i '" + file +
-                      "' -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
-                      decoded + "'"),
+      EXPECT_EQ(shell("ffmpeg -v error -y -i " + shell_word(file) +
+                      " -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                      shell_word(decoded)),
                 0);
       return read_text(decoded);
     };
     const std::string rgb = decode(video);
-    ASSERT_EQ(rgb.size(), 1440u * 1080u * 3u);
+    ASSERT_EQ(rgb.size(), video_picture_bytes);
     double error = 0;
     for (size_t i = 0; i < drawn.size(); ++i) {
       const uint32_t want = drawn[i];
@@ -533,11 +537,11 @@ TEST(Recorder, FailuresAndInterruptionsLeaveNoFile) {
     std::string command = c.command;
     const size_t background = command.find(" & ");
     command.insert(background == std::string::npos ? command.size() : background,
-                   others + " > '" + out + "' 2> '" + err + "'");
+                   others + " > " + shell_word(out) + " 2> " + shell_word(err));
     const int exit_code =
-        c.full_device
-            ? run_in_private_dev("ln -s /dev/full " + full + " && " + command, folder / "devices")
-            : shell(command);
+        c.full_device ? run_in_private_dev("ln -s /dev/full " + shell_word(full) + " && " + command,
+                                           folder / "devices")
+                      : shell(command);
     EXPECT_EQ(exit_code, c.exit_code) << c.name;
     if (c.full_device) {
       EXPECT_EQ(read_text(folder / "devices"), private_dev_as_made);

@@ -58,9 +58,9 @@ TEST(RecordingProgress, OnATerminalOnlyAndNeverOnStandardOutput) {
   for (const Case& c : cases) {
     const std::string command = program_path() + " --record '" + c.record + "' --start-at 7700";
     // Standard error a terminal (script's), standard output a file.
-    ASSERT_EQ(
-        shell("script -qfec \"" + command + " > '" + out + "'\" /dev/null > '" + terminal + "'"),
-        0);
+    ASSERT_EQ(shell("script -qfec \"" + command + " > " + shell_word(out) + "\" /dev/null > " +
+                    shell_word(terminal)),
+              0);
     EXPECT_EQ(read_text(out), farewell);
     const std::string shown = read_text(terminal);
     // The line drawn anew in place, from frame 0 to the end, then blanked for the farewell...
@@ -76,7 +76,7 @@ TEST(RecordingProgress, OnATerminalOnlyAndNeverOnStandardOutput) {
     EXPECT_EQ(size.find('\n'), size.size() - 1) << "the last line: " << size;
 
     // Neither a terminal: nothing on standard error, the farewell alone on standard output.
-    ASSERT_EQ(shell(command + " > '" + out + "' 2> '" + err + "'"), 0);
+    ASSERT_EQ(shell(command + " > " + shell_word(out) + " 2> " + shell_word(err)), 0);
     EXPECT_EQ(read_text(err), "");
     EXPECT_EQ(read_text(out), farewell);
   }

@@ -17,6 +17,6 @@ class SceneTest : public MachineTest {
     vga_set_start_address(0);
   }
   const uint8_t* memory() const { return machine_.vga().text_memory(); }
-  uint8_t character(uint32_t cell) const { return memory()[2 * cell]; }
-  uint8_t attribute(uint32_t cell) const { return memory()[2 * cell + 1]; }
+  uint8_t character(size_t cell) const { return memory()[2 * cell]; }
+  uint8_t attribute(size_t cell) const { return memory()[2 * cell + 1]; }
 };

@@ -89,7 +89,7 @@ TEST(SharpScaler, ConsecutivePicturesEqualFreshOnes) {
   auto frame = random_frame(random);
   SharpScaler kept;
   kept.resize(1280, 960, 8);
-  std::vector<uint32_t> a(1280 * 960), b(1280 * 960);
+  std::vector<uint32_t> a(size_t{1280} * 960), b(size_t{1280} * 960);
   for (int step = 0; step < 12; ++step) {
     switch (step % 4) {
       case 0:  // some rows change

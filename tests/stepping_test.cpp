@@ -243,6 +243,7 @@ TEST(Observers, TwoPictureObserversGetTheSameFramesAndNoneGetsNoComposition) {
     Machine machine;
     std::vector<uint64_t> seen[2];
     std::vector<std::unique_ptr<FrameWatch>> watchers;
+    watchers.reserve(static_cast<size_t>(c.picture_observers));
     for (int i = 0; i < c.picture_observers; ++i) {
       watchers.push_back(std::make_unique<FrameWatch>(machine, true, [&, i](const RetraceFrame& f) {
         seen[i].push_back(frame_hash(*f.picture));

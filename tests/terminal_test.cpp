@@ -486,6 +486,7 @@ PtyRun run_in_pty(const std::vector<std::string>& options, size_t bytes_per_seco
     std::vector<std::string> words = {program_path(), "--terminal", "--mute"};
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());

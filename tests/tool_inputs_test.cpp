@@ -66,7 +66,7 @@ TEST(ToolInputs, HostileSourcesTakeLittleMemoryAndFewLines) {
   if (!have_tool("/usr/bin/time")) GTEST_SKIP() << "needs GNU time";
   const std::filesystem::path folder = scratch_folder("hostile-sources");
   const auto made = [&](const char* name, const std::string& command) {
-    const std::string path = (folder / name).string();
+    std::string path = (folder / name).string();
     EXPECT_EQ(shell(command + " > " + path), 0) << command;
     return path;
   };
@@ -95,7 +95,7 @@ TEST(ToolInputs, HostileSourcesTakeLittleMemoryAndFewLines) {
     const std::string rss = (folder / "rss").string();
     // Under AddressSanitizer, freed memory is held back (256 MB of it): not the tool's.
     EXPECT_EQ(shell("ASAN_OPTIONS=${ASAN_OPTIONS:-}:quarantine_size_mb=1 /usr/bin/time -f %M -o " +
-                    rss + " " + c.command + " 2> " + err),
+                    shell_word(rss) + " " + c.command + " 2> " + shell_word(err)),
               1)
         << c.name;
     const std::string said = read_text(err);

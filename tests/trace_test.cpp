@@ -153,6 +153,7 @@ std::vector<PassAccess> traced_show(int32_t key_at_pass) {
 
 std::vector<Access> without_pass_and_source(const std::vector<PassAccess>& trace) {
   std::vector<Access> result;
+  result.reserve(trace.size());
   for (const PassAccess& a : trace) result.push_back({a.kind, a.port, a.value});
   return result;
 }
@@ -260,7 +261,7 @@ TEST_F(TraceOnMachine, BiosTimerInterruptIsIrq) {
   EXPECT_EQ(take_trace(), std::vector<PassAccess>{bios_end_of_interrupt});
 
   music_start();
-  idle_pit_clocks(3 * music_timer_divisor);
+  idle_pit_clocks(uint64_t{3} * music_timer_divisor);
   music_stop();
   const std::vector<PassAccess> with_music = take_trace();
   EXPECT_EQ(handler_runs(with_music), 3u);

@@ -45,7 +45,7 @@ MachineTime time_of_sample(double sample) {
 }
 
 // The picture the page draws: the frame as RGBA bytes, one pixel per dot.
-std::array<uint32_t, frame_width * frame_height> picture_rgba;
+std::array<uint32_t, frame_dots> picture_rgba;
 
 void frame_to_rgba(const Frame& frame) {
   frame_to_pixels(frame, picture_rgba.data(), rgba_bytes_layout);

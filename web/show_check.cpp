@@ -31,7 +31,7 @@ bool fiber_stacks_aligned() {
   std::vector<std::unique_ptr<char[]>> spacers;
   for (size_t spacer = 8; spacer <= 32; spacer += 8) {
     spacers.push_back(std::make_unique<char[]>(spacer));
-    Fiber fiber(note_misaligned_stack, &aligned, 64 * 1024);
+    Fiber fiber(note_misaligned_stack, &aligned, size_t{64} * 1024);
     fiber.resume();
   }
   return aligned;

@@ -45,20 +45,24 @@ void check_section_order(const FramedText& text, const std::string& keyword, siz
     diagnostics.error(text.rows_before_sections.front().line,
                       "row before the first '" + keyword + " 0' line");
   }
-  for (size_t i = 0; i < text.sections.size(); ++i) {
+  const auto name = [&](const Section& section) {
+    return section.keyword + " " + std::to_string(section.number);
+  };
+  for (size_t i = 0; i < std::min(text.sections.size(), expected); ++i) {
     const Section& section = text.sections[i];
     const std::string wanted = keyword + " " + std::to_string(i);
-    const std::string found = section.keyword + " " + std::to_string(section.number);
-    if (i >= expected) {
-      diagnostics.error(section.line, found + " is one too many: " + holder + " holds " +
-                                          std::to_string(expected) + " " + keyword + "s, " +
-                                          keyword + " 0 to " + std::to_string(expected - 1));
-      break;
+    if (name(section) != wanted) {
+      std::string message = "expected '" + wanted;
+      message += "', found '" + name(section);
+      message += "': " + keyword + "s are numbered from 0 in order";
+      diagnostics.error(section.line, message);
     }
-    if (found != wanted) {
-      diagnostics.error(section.line, "expected '" + wanted + "', found '" + found +
-                                          "': " + keyword + "s are numbered from 0 in order");
-    }
+  }
+  if (text.sections.size() > expected) {
+    const Section& extra = text.sections[expected];
+    diagnostics.error(extra.line, name(extra) + " is one too many: " + holder + " holds " +
+                                      std::to_string(expected) + " " + keyword + "s, " + keyword +
+                                      " 0 to " + std::to_string(expected - 1));
   }
   if (text.sections.size() < expected) {
     diagnostics.error(text.last_line, holder + " holds " + std::to_string(text.sections.size()) +
@@ -91,8 +95,9 @@ void check_cells(const FramedRow& row, const std::string& where, const std::stri
                  Allowed allowed, Diagnostics& diagnostics) {
   for (size_t c = 0; c < row.cells.size(); ++c) {
     if (!allowed(row.cells[c], c)) {
-      diagnostics.error(row.line, where + " column " + std::to_string(c) + " is " +
-                                      describe_character(row.cells[c]) + ", must be " + must);
+      std::string message = where + " column " + std::to_string(c) + " is ";
+      message += describe_character(row.cells[c]) + ", must be " + must;
+      diagnostics.error(row.line, message);
       return;
     }
   }

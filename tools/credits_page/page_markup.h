@@ -37,14 +37,14 @@ struct BlankArea {
 };
 
 struct CreditsPage {
-  std::array<TextCell, kPageColumns * kPageRows> cells;
+  std::array<TextCell, credits_page_columns * credits_page_rows> cells;
   SauceFields sauce;
 
   TextCell& at(int row, int column) {
-    return cells[static_cast<size_t>(row * kPageColumns + column)];
+    return cells[static_cast<size_t>(row) * credits_page_columns + static_cast<size_t>(column)];
   }
   const TextCell& at(int row, int column) const {
-    return cells[static_cast<size_t>(row * kPageColumns + column)];
+    return cells[static_cast<size_t>(row) * credits_page_columns + static_cast<size_t>(column)];
   }
 };
 

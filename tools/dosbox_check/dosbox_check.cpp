@@ -70,8 +70,9 @@ Frame dosbox_picture(const DisplayState& state, const uint8_t* text_memory) {
     unshifted.pel_panning = 8;
     Frame lower;
     compose_fast(unshifted, wrapped.data(), lower);
-    std::copy(lower.pixels.begin() + split_line * frame_width, lower.pixels.end(),
-              frame.pixels.begin() + split_line * frame_width);
+    const size_t split_dot = static_cast<size_t>(split_line) * frame_width;
+    std::copy(lower.pixels.begin() + split_dot, lower.pixels.end(),
+              frame.pixels.begin() + split_dot);
   }
 
   const int shift = state.pel_panning > 7 ? 0 : state.pel_panning + 1;
@@ -85,7 +86,7 @@ Frame dosbox_picture(const DisplayState& state, const uint8_t* text_memory) {
     const int line = scan % cell_lines;
     const uint32_t row_start = state.start_address + static_cast<uint32_t>(row * row_cells);
     auto cell = [&](int column) {
-      const uint32_t k = (row_start + static_cast<uint32_t>(column)) % text_cells;
+      const size_t k = (row_start + static_cast<uint32_t>(column)) % text_cells;
       return std::array<uint8_t, 2>{wrapped[2 * k], wrapped[2 * k + 1]};
     };
     uint8_t* out = &frame.pixels[static_cast<size_t>(y) * frame_width];
@@ -132,7 +133,7 @@ bool read_shot(Shot& shot, const std::array<Rgb, 16>& palette) {
                  frame_width, frame_height);
     return false;
   }
-  shot.colours.resize(frame_width * frame_height);
+  shot.colours.resize(frame_dots);
   for (size_t i = 0; i < shot.colours.size(); ++i) {
     int best = 0, best_distance = 1 << 30;
     for (int c = 0; c < 16; ++c) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,7 +147,7 @@ std::vector<Rgba> resample(const Art& art, int size) {
         return static_cast<uint8_t>(std::clamp(a > 0 ? v / a + 0.5 : 0.0, 0.0, 255.0));
       };
       out[static_cast<size_t>(py) * size + px] = {channel(r), channel(g), channel(b),
-                                                  static_cast<uint8_t>(a * 255 + 0.5)};
+                                                  static_cast<uint8_t>(std::lround(a * 255))};
     }
   }
   return out;
