@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
-# each for a bounded time: the machine fuzzer from the seed corpus in fuzz/corpus/, then the
-# fuzzer of the build tools' source parsers from the repository's own sources.
+# them for a bounded time, both at once: the machine fuzzer from the seed corpus in fuzz/corpus/,
+# and the fuzzer of the build tools' source parsers from the repository's own sources.
 #   fuzz/run.sh [SECONDS]      (60 each if not given)
 # Inputs they find interesting go to build/fuzz/corpus/ and build/fuzz/source_corpus/; an input
 # that breaks the machine or a parser goes to build/fuzz/findings/ and the script fails. Replay
@@ -27,8 +27,21 @@ seed 5 assets/art/wave_art.txt
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-"$build/machine_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-  -artifact_prefix="$build/findings/" -print_final_stats=1 "$build/corpus" fuzz/corpus
-"$build/source_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-  -max_len=65536 -artifact_prefix="$build/findings/" -print_final_stats=1 \
-  "$build/source_corpus" "$build/source_seeds"
+# Both at once (each takes a core, where there are two), each one's report printed when it ends.
+fuzz() {
+  local name=$1
+  shift
+  local status=0
+  "$build/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/findings/" -print_final_stats=1 "$@" >"$build/$name.log" 2>&1 || status=$?
+  cat "$build/$name.log"
+  return $status
+}
+fuzz machine_fuzzer "$build/corpus" fuzz/corpus &
+machine=$!
+fuzz source_fuzzer -max_len=65536 "$build/source_corpus" "$build/source_seeds" &
+source=$!
+status=0
+wait $machine || status=1
+wait $source || status=1
+exit $status
