@@ -182,6 +182,22 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
   std::filesystem::remove_all(folder);
 }
 
+// The recordings of the credits below run `--start-at 6999 --key-at 7003`: their video frame 2
+// is the picture right after pass 7000, this one.
+Frame credits_frame() {
+  Frame picture;
+  Machine machine;
+  uint64_t frames = 0;
+  const FrameWatch watch(machine, true, [&](const RetraceFrame& frame) {
+    if (frames++ == 7001) picture = *frame.picture;
+  });
+  const StatusChecks key(machine, [](Machine& m, int32_t pass) {
+    if (pass == 7003) m.push_key(' ');
+  });
+  run_intro(machine);
+  return picture;
+}
+
 // Every colour of the palette decodes as itself (within the rounding of YUV), in both chroma
 // layouts: a video tagged BT.709 must be made with that matrix (one made from the palette with
 // BT.601's showed the dark red as (185, 16, 0)). In the credits, where the palette's saturated
@@ -189,20 +205,7 @@ TEST(Recorder, VideoReadsBackWithEveryFrameAndTheSound) {
 TEST(Recorder, EveryColourDecodesAsItself) {
   if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
   const std::filesystem::path folder = scratch_folder("colours");
-  // With --start-at 6999, video frame 2 is the picture right after pass 7000.
-  constexpr uint64_t shown_frame = 7001;
-  Frame expected;
-  {
-    Machine machine;
-    uint64_t frames = 0;
-    const FrameWatch watch(machine, true, [&](const RetraceFrame& frame) {
-      if (frames++ == shown_frame) expected = *frame.picture;
-    });
-    const StatusChecks key(machine, [](Machine& m, int32_t pass) {
-      if (pass == 7003) m.push_key(' ');
-    });
-    run_intro(machine);
-  }
+  const Frame expected = credits_frame();
   for (const char* encoding : {"", "--yuv444"}) {
     const std::string video = (folder / "credits.mkv").string();
     ASSERT_EQ(shell(program_path() + " --record '" + video + "' " + encoding +
@@ -311,20 +314,7 @@ TEST(Recorder, YUV444AndLosslessEncodings) {
 TEST(Recorder, CrtLookVideoIsTheLookAtTheVideosSize) {
   if (!have_tool("ffmpeg") || !have_tool("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
   const std::filesystem::path folder = scratch_folder("look");
-  // With --start-at 6999, video frame 2 is the picture right after pass 7000.
-  constexpr uint64_t shown_frame = 7001;
-  Frame expected;
-  {
-    Machine machine;
-    uint64_t frames = 0;
-    const FrameWatch watch(machine, true, [&](const RetraceFrame& frame) {
-      if (frames++ == shown_frame) expected = *frame.picture;
-    });
-    const StatusChecks key(machine, [](Machine& m, int32_t pass) {
-      if (pass == 7003) m.push_key(' ');
-    });
-    run_intro(machine);
-  }
+  const Frame expected = credits_frame();
   CrtLook look;
   look.resize(1440, 1080);
   std::vector<uint32_t> drawn(size_t{1440} * 1080);
