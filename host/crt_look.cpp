@@ -49,11 +49,14 @@ constexpr int glow_columns = frame_width / CrtLight::glow_cell_dots;
 constexpr int glow_grid_rows = frame_height / CrtLight::glow_cell_lines;
 static_assert(frame_width % CrtLight::glow_cell_dots == 0 &&
               frame_height % CrtLight::glow_cell_lines == 0);
+// A row of the three channels' planes, side by side, as they are blurred down.
+constexpr int glow_plane_row = 3 * glow_columns;
+constexpr uint32_t no_light[glow_plane_row] = {};
 constexpr int glow_passes_across = 2;
 constexpr int glow_passes_down = 4;
 // A blurred sum's scale: a cell's dots, times 4 for each pass of [1 2 1], times 256 for the
 // strength.
-constexpr uint64_t glow_scale = uint64_t{CrtLight::glow_cell_dots} * CrtLight::glow_cell_lines
+constexpr uint32_t glow_scale = uint32_t{CrtLight::glow_cell_dots} * CrtLight::glow_cell_lines
                                 << (2 * (glow_passes_across + glow_passes_down) + 8);
 
 // Where a channel at `shift` lies among a pixel's four bytes in memory.
@@ -175,8 +178,7 @@ void CrtLook::resize(int width, int height) {
   light_ = crt_light(width, height);
   sharp_.resize(width, height, 8);
   glow_columns_ = sharp_taps(width, glow_columns, 1);
-  glow_sums_.assign(static_cast<size_t>(glow_columns) * glow_grid_rows, 0);
-  glow_plane_.assign(static_cast<size_t>(glow_columns) * glow_grid_rows, 0);
+  glow_plane_.assign(static_cast<size_t>(glow_plane_row) * glow_grid_rows, 0);
   glow_runs_.clear();
   for (int x = 0; x < width; ++x) {
     const SharpTap& t = glow_columns_[static_cast<size_t>(x)];
@@ -194,74 +196,87 @@ void CrtLook::resize(int width, int height) {
     glow_byte_weights_[i] = static_cast<uint16_t>(glow_columns_[i / 4].weight);
   }
   glow_wide_.assign(static_cast<size_t>(width) * glow_grid_rows, 0);
+  glow_made_ = false;
   bytes_made_ = false;
 }
 
 void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
-  // Each cell's light summed over its dots, the three channels in sixteen bits each of one word.
+  // Each cell's light summed over its dots, the three channels in sixteen bits each of one word
+  // (at most 8 x 255 a cell, and 16 times that after the passes across: no channel carries into
+  // the next). A line whose dots are all black is marked: it lights nothing in the sharp picture.
   uint64_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb c = frame.palette[i];
     colours[i] = uint64_t{c.r} | uint64_t{c.g} << 16 | uint64_t{c.b} << 32;
   }
   constexpr int cell = CrtLight::glow_cell_dots;
-  std::fill(glow_sums_.begin(), glow_sums_.end(), 0);
-  for (int y = 0; y < frame_height; ++y) {
-    const uint8_t* dots = &frame.pixels[static_cast<size_t>(y) * frame_width];
-    uint64_t* sums = &glow_sums_[static_cast<size_t>(y / CrtLight::glow_cell_lines) * glow_columns];
-    for (int x = 0; x < glow_columns; ++x) {
-      const uint8_t* d = dots + x * cell;
-      sums[x] +=
-          colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] + colours[d[3] & 0x0F];
+  constexpr int columns = glow_columns;
+  // A row of cells with a cell of no light on either side, for the passes across.
+  uint64_t sums[columns + 2] = {};
+  uint64_t passed[columns + 2] = {};
+  for (int y = 0; y < glow_grid_rows; ++y) {
+    std::fill_n(sums + 1, columns, 0);
+    for (int line = y * CrtLight::glow_cell_lines; line < (y + 1) * CrtLight::glow_cell_lines;
+         ++line) {
+      const uint8_t* dots = &frame.pixels[static_cast<size_t>(line) * frame_width];
+      uint64_t lit = 0;
+      for (int x = 0; x < columns; ++x) {
+        const uint8_t* d = dots + x * cell;
+        const uint64_t sum = colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] +
+                             colours[d[3] & 0x0F];
+        sums[x + 1] += sum;
+        lit |= sum;
+      }
+      line_dark_[static_cast<size_t>(line)] = lit == 0;
+    }
+    // Blurred across by passes of [1 2 1], all three channels at once; outside the picture there
+    // is no light.
+    static_assert(glow_passes_across == 2);
+    for (int x = 1; x <= columns; ++x) passed[x] = sums[x - 1] + 2 * sums[x] + sums[x + 1];
+    for (int x = 1; x <= columns; ++x) sums[x] = passed[x - 1] + 2 * passed[x] + passed[x + 1];
+    // Each channel into its own plane of the row, side by side.
+    uint32_t* planes = &glow_plane_[static_cast<size_t>(y) * glow_plane_row];
+    for (int c = 0; c < 3; ++c) {
+      for (int x = 0; x < columns; ++x) {
+        planes[c * columns + x] = static_cast<uint32_t>(sums[x + 1] >> (16 * c)) & 0xFFFF;
+      }
     }
   }
-  // Each channel blurred by passes of [1 2 1], twice across and four times down (cells are
-  // twice as wide as tall); outside the picture there is no light.
+  // Blurred down by four passes of [1 2 1] (cells are twice as wide as tall), the three planes
+  // at once; above the first row and below the last there is no light.
+  for (int pass = 0; pass < glow_passes_down; ++pass) {
+    uint32_t above[glow_plane_row] = {};
+    for (int y = 0; y < glow_grid_rows; ++y) {
+      uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_plane_row];
+      const uint32_t* below = y + 1 < glow_grid_rows ? row + glow_plane_row : no_light;
+      for (int x = 0; x < glow_plane_row; ++x) {
+        const uint32_t here = row[x];
+        row[x] = above[x] + 2 * here + below[x];
+        above[x] = here;
+      }
+    }
+  }
+  // The glow's share of each blurred sum, a pixel a cell in the layout; then each row of cells
+  // that changed since the last picture enlarged across to the shown width: the two cells each
+  // pixel lies between, then blended byte by byte.
   const int shifts[3] = {layout.red_shift, layout.green_shift, layout.blue_shift};
-  std::fill(glow_cells_.begin(), glow_cells_.end(), fourth_value_);
-  for (int c = 0; c < 3; ++c) {
-    for (int y = 0; y < glow_grid_rows; ++y) {
-      uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_columns];
-      const uint64_t* sums = &glow_sums_[static_cast<size_t>(y) * glow_columns];
-      for (int x = 0; x < glow_columns; ++x) {
-        row[x] = static_cast<uint32_t>(sums[x] >> (16 * c)) & 0xFFFF;
-      }
-      for (int pass = 0; pass < glow_passes_across; ++pass) {
-        uint32_t left = 0;
-        for (int x = 0; x < glow_columns; ++x) {
-          const uint32_t here = row[x];
-          row[x] = left + 2 * here + (x + 1 < glow_columns ? row[x + 1] : 0);
-          left = here;
-        }
-      }
-    }
-    for (int pass = 0; pass < glow_passes_down; ++pass) {
-      uint32_t above[glow_columns] = {};
-      for (int y = 0; y < glow_grid_rows; ++y) {
-        uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_columns];
-        const uint32_t* below = y + 1 < glow_grid_rows ? row + glow_columns : nullptr;
-        for (int x = 0; x < glow_columns; ++x) {
-          const uint32_t here = row[x];
-          row[x] = above[x] + 2 * here + (below != nullptr ? below[x] : 0);
-          above[x] = here;
-        }
-      }
-    }
-    for (int y = 0; y < glow_grid_rows; ++y) {
-      const uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_columns];
-      uint32_t* cells = &glow_cells_[static_cast<size_t>(y) * glow_columns];
-      for (int x = 0; x < glow_columns; ++x) {
-        const auto glow = static_cast<uint32_t>(
-            (uint64_t{row[x]} * CrtLight::glow_strength + glow_scale / 2) / glow_scale);
+  const size_t row_bytes = static_cast<size_t>(light_.width) * 4;
+  for (int y = 0; y < glow_grid_rows; ++y) {
+    const uint32_t* planes = &glow_plane_[static_cast<size_t>(y) * glow_plane_row];
+    uint32_t cells[columns];
+    std::fill_n(cells, columns, fourth_value_);
+    for (int c = 0; c < 3; ++c) {
+      for (int x = 0; x < columns; ++x) {
+        // At most 8 x 255 x 4^6 x 48: within 32 bits.
+        const uint32_t glow =
+            (planes[c * columns + x] * uint32_t{CrtLight::glow_strength} + glow_scale / 2) /
+            glow_scale;
         cells[x] |= glow << shifts[c];
       }
     }
-  }
-  // Each row of cells enlarged across to the shown width: the two cells each pixel lies
-  // between, then blended byte by byte.
-  const size_t row_bytes = static_cast<size_t>(light_.width) * 4;
-  for (int y = 0; y < glow_grid_rows; ++y) {
-    const uint32_t* cells = &glow_cells_[static_cast<size_t>(y) * glow_columns];
+    uint32_t* kept = &glow_cells_[static_cast<size_t>(y) * columns];
+    if (glow_made_ && std::equal(cells, cells + columns, kept)) continue;
+    std::copy_n(cells, columns, kept);
     for (const GlowRun& run : glow_runs_) {
       std::fill_n(&glow_left_[run.start], run.count, cells[run.first]);
       std::fill_n(&glow_right_[run.start], run.count, cells[run.second]);
@@ -271,6 +286,7 @@ void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
               reinterpret_cast<uint8_t*>(&glow_wide_[y * static_cast<size_t>(light_.width)]),
               row_bytes);
   }
+  glow_made_ = true;
 }
 
 namespace {
