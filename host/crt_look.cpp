@@ -307,6 +307,19 @@ __attribute__((target_clones("avx2", "default"))) void light_row(
   }
 }
 
+// The same where the rows above and below are alike (or the row lies on one), with the sum of
+// the weights: above x a + above x b is above x (a + b), to the bit.
+__attribute__((target_clones("avx2", "default"))) void light_row_from_one(
+    const uint8_t* sharp, uint16_t weight, const uint16_t* grille, const uint8_t* glow,
+    uint8_t* out, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto lit = static_cast<uint16_t>(static_cast<uint16_t>(sharp[i] * weight) >> 8);
+    const auto through = static_cast<uint16_t>(static_cast<uint16_t>(lit * grille[i]) >> 7);
+    const auto sum = static_cast<uint16_t>(through + glow[i]);
+    out[i] = static_cast<uint8_t>(std::min<uint16_t>(sum, 255));
+  }
+}
+
 }  // namespace
 
 void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayout& layout) {
@@ -321,6 +334,7 @@ void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayo
     const int fourth_shift =
         std::endian::native == std::endian::little ? fourth_byte_ * 8 : (3 - fourth_byte_) * 8;
     fourth_value_ = layout.opaque & 0xFFu << fourth_shift;
+    black_is_dark_ = (layout.opaque & ~(0xFFu << fourth_shift)) == 0;
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < 3; ++c) {
         grille_bytes_[static_cast<size_t>(x) * 4 + channel_bytes[c]] =
@@ -340,10 +354,23 @@ void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayo
     // The nearest glow row: the glow changes too slowly down the picture for a step to show.
     const auto glow_row = static_cast<size_t>((2 * y + 1) * glow_grid_rows / (2 * light_.height));
     auto* line = reinterpret_cast<uint8_t*>(out + static_cast<size_t>(y) * pitch);
-    light_row(wide + t.first * row_bytes, wide + t.second * row_bytes,
-              static_cast<uint16_t>((256 - t.weight) * row >> 8),
-              static_cast<uint16_t>(t.weight * row >> 8), grille_bytes_.data(),
-              glow + glow_row * row_bytes, line, row_bytes);
+    const auto above_weight = static_cast<uint16_t>((256 - t.weight) * row >> 8);
+    const auto below_weight = static_cast<uint16_t>(t.weight * row >> 8);
+    const bool from_one =
+        t.weight == 0 || std::equal(&frame.pixels[size_t{t.first} * frame_width],
+                                    &frame.pixels[(size_t{t.first} + 1) * frame_width],
+                                    &frame.pixels[size_t{t.second} * frame_width]);
+    if (black_is_dark_ && line_dark_[t.first] && (from_one || line_dark_[t.second])) {
+      // No light but the glow's.
+      std::copy_n(glow + glow_row * row_bytes, row_bytes, line);
+    } else if (from_one) {
+      light_row_from_one(wide + t.first * row_bytes,
+                         static_cast<uint16_t>(above_weight + below_weight), grille_bytes_.data(),
+                         glow + glow_row * row_bytes, line, row_bytes);
+    } else {
+      light_row(wide + t.first * row_bytes, wide + t.second * row_bytes, above_weight, below_weight,
+                grille_bytes_.data(), glow + glow_row * row_bytes, line, row_bytes);
+    }
     const int corner = light_.corner_size;
     if (y >= corner && y < light_.height - corner) continue;
     for (int x = 0; x < width; ++x) {

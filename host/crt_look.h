@@ -93,6 +93,7 @@ class CrtLook {
   std::vector<uint16_t> grille_bytes_;
   int fourth_byte_ = 3;        // which of a pixel's bytes holds no colour
   uint32_t fourth_value_ = 0;  // and the layout's opaque bits in it
+  bool black_is_dark_ = true;  // the layout's opaque bits leave the colour bytes of black clear
   PixelLayout bytes_for_;
   bool bytes_made_ = false;
   // Per dot line of the frame: all its dots black, so that it lights nothing.
