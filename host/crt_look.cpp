@@ -171,6 +171,41 @@ __attribute__((target_clones("avx2", "default"))) void blend_row(const uint8_t* 
   }
 }
 
+// The glow's planes blurred down by four passes of [1 2 1] (cells are twice as wide as tall), the
+// three channels' planes side by side at once; above the first row and below the last there is
+// no light.
+__attribute__((target_clones("avx2", "default"))) void blur_down(uint32_t* planes) {
+  for (int pass = 0; pass < glow_passes_down; ++pass) {
+    uint32_t above[glow_plane_row] = {};
+    for (int y = 0; y < glow_grid_rows; ++y) {
+      uint32_t* row = &planes[static_cast<size_t>(y) * glow_plane_row];
+      const uint32_t* below = y + 1 < glow_grid_rows ? row + glow_plane_row : no_light;
+      for (int x = 0; x < glow_plane_row; ++x) {
+        const uint32_t here = row[x];
+        row[x] = above[x] + 2 * here + below[x];
+        above[x] = here;
+      }
+    }
+  }
+}
+
+// A row of glow cells as pixels from the blurred planes: the glow's share of each sum, at the
+// layout's shifts, with `fourth` (the opaque bits) set.
+__attribute__((target_clones("avx2", "default"))) void glow_cells_row(const uint32_t* planes,
+                                                                      const PixelLayout& layout,
+                                                                      uint32_t fourth,
+                                                                      uint32_t* cells) {
+  // At most 8 x 255 x 4^6 x 48 before the division: within 32 bits.
+  const auto share = [](uint32_t sum) {
+    return (sum * uint32_t{CrtLight::glow_strength} + glow_scale / 2) / glow_scale;
+  };
+  const int red = layout.red_shift, green = layout.green_shift, blue = layout.blue_shift;
+  for (int x = 0; x < glow_columns; ++x) {
+    cells[x] = fourth | share(planes[x]) << red | share(planes[glow_columns + x]) << green |
+               share(planes[2 * glow_columns + x]) << blue;
+  }
+}
+
 }  // namespace
 
 void CrtLook::resize(int width, int height) {
@@ -214,20 +249,27 @@ void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
   // A row of cells with a cell of no light on either side, for the passes across.
   uint64_t sums[columns + 2] = {};
   uint64_t passed[columns + 2] = {};
+  // The last line's light by cells: a line like the one above it (a glyph's lines often are)
+  // has the same.
+  uint64_t line_sums[columns] = {};
   for (int y = 0; y < glow_grid_rows; ++y) {
     std::fill_n(sums + 1, columns, 0);
     for (int line = y * CrtLight::glow_cell_lines; line < (y + 1) * CrtLight::glow_cell_lines;
          ++line) {
       const uint8_t* dots = &frame.pixels[static_cast<size_t>(line) * frame_width];
-      uint64_t lit = 0;
-      for (int x = 0; x < columns; ++x) {
-        const uint8_t* d = dots + x * cell;
-        const uint64_t sum = colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] +
-                             colours[d[3] & 0x0F];
-        sums[x + 1] += sum;
-        lit |= sum;
+      if (line == 0 || !std::equal(dots, dots + frame_width, dots - frame_width)) {
+        uint64_t lit = 0;
+        for (int x = 0; x < columns; ++x) {
+          const uint8_t* d = dots + x * cell;
+          line_sums[x] = colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] +
+                         colours[d[3] & 0x0F];
+          lit |= line_sums[x];
+        }
+        line_dark_[static_cast<size_t>(line)] = lit == 0;
+      } else {
+        line_dark_[static_cast<size_t>(line)] = line_dark_[static_cast<size_t>(line) - 1];
       }
-      line_dark_[static_cast<size_t>(line)] = lit == 0;
+      for (int x = 0; x < columns; ++x) sums[x + 1] += line_sums[x];
     }
     // Blurred across by passes of [1 2 1], all three channels at once; outside the picture there
     // is no light.
@@ -242,38 +284,15 @@ void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
       }
     }
   }
-  // Blurred down by four passes of [1 2 1] (cells are twice as wide as tall), the three planes
-  // at once; above the first row and below the last there is no light.
-  for (int pass = 0; pass < glow_passes_down; ++pass) {
-    uint32_t above[glow_plane_row] = {};
-    for (int y = 0; y < glow_grid_rows; ++y) {
-      uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_plane_row];
-      const uint32_t* below = y + 1 < glow_grid_rows ? row + glow_plane_row : no_light;
-      for (int x = 0; x < glow_plane_row; ++x) {
-        const uint32_t here = row[x];
-        row[x] = above[x] + 2 * here + below[x];
-        above[x] = here;
-      }
-    }
-  }
+  blur_down(glow_plane_.data());
   // The glow's share of each blurred sum, a pixel a cell in the layout; then each row of cells
   // that changed since the last picture enlarged across to the shown width: the two cells each
   // pixel lies between, then blended byte by byte.
-  const int shifts[3] = {layout.red_shift, layout.green_shift, layout.blue_shift};
   const size_t row_bytes = static_cast<size_t>(light_.width) * 4;
   for (int y = 0; y < glow_grid_rows; ++y) {
-    const uint32_t* planes = &glow_plane_[static_cast<size_t>(y) * glow_plane_row];
     uint32_t cells[columns];
-    std::fill_n(cells, columns, fourth_value_);
-    for (int c = 0; c < 3; ++c) {
-      for (int x = 0; x < columns; ++x) {
-        // At most 8 x 255 x 4^6 x 48: within 32 bits.
-        const uint32_t glow =
-            (planes[c * columns + x] * uint32_t{CrtLight::glow_strength} + glow_scale / 2) /
-            glow_scale;
-        cells[x] |= glow << shifts[c];
-      }
-    }
+    glow_cells_row(&glow_plane_[static_cast<size_t>(y) * glow_plane_row], layout, fourth_value_,
+                   cells);
     uint32_t* kept = &glow_cells_[static_cast<size_t>(y) * columns];
     if (glow_made_ && std::equal(cells, cells + columns, kept)) continue;
     std::copy_n(cells, columns, kept);
