@@ -313,8 +313,9 @@ namespace {
 // One shown row of the look, byte by byte: the sharp rows above and below blended, with the
 // row's light in their weights, through the grille, the glow (and the fourth byte) added,
 // saturated. Sixteen-bit arithmetic throughout, so that the compiler works on many bytes at a
-// time; built twice, for the processors with AVX2 and for the others.
-__attribute__((target_clones("avx2", "default"))) void light_row(
+// time; built three times, for the processors with AVX-512 (x86-64-v4), with AVX2 and for the
+// others: the look's most work, a byte of every shown pixel.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void light_row(
     const uint8_t* above, const uint8_t* below, uint16_t above_weight, uint16_t below_weight,
     const uint16_t* grille, const uint8_t* glow, uint8_t* out, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
@@ -328,7 +329,7 @@ __attribute__((target_clones("avx2", "default"))) void light_row(
 
 // The same where the rows above and below are alike (or the row lies on one), with the sum of
 // the weights: above x a + above x b is above x (a + b), to the bit.
-__attribute__((target_clones("avx2", "default"))) void light_row_from_one(
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void light_row_from_one(
     const uint8_t* sharp, uint16_t weight, const uint16_t* grille, const uint8_t* glow,
     uint8_t* out, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
