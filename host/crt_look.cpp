@@ -260,7 +260,7 @@ void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
       if (line == 0 || !std::equal(dots, dots + frame_width, dots - frame_width)) {
         uint64_t lit = 0;
         for (int x = 0; x < columns; ++x) {
-          const uint8_t* d = dots + x * cell;
+          const uint8_t* d = dots + static_cast<ptrdiff_t>(x) * cell;
           line_sums[x] = colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] +
                          colours[d[3] & 0x0F];
           lit |= line_sums[x];

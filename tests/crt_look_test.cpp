@@ -274,7 +274,7 @@ TEST(CrtLook, ThePagesLightIsTheWindows) {
 TEST(CrtLook, ThePicturesOfTheShowAreTheLooksOwn) {
   // Passes of the logo, the fx screen (the scroller gliding, the panel swinging) and the credits
   // (scrolling), two to three apart so that consecutive pictures differ.
-  const int32_t passes[] = {150, 200, 2300, 2302, 2305, 5000, 5001, 5003};
+  static constexpr int32_t passes[] = {150, 200, 2300, 2302, 2305, 5000, 5001, 5003};
   std::vector<std::unique_ptr<Frame>> frames;
   Machine machine;
   load_intro(machine);
