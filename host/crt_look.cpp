@@ -49,11 +49,14 @@ constexpr int glow_columns = frame_width / CrtLight::glow_cell_dots;
 constexpr int glow_grid_rows = frame_height / CrtLight::glow_cell_lines;
 static_assert(frame_width % CrtLight::glow_cell_dots == 0 &&
               frame_height % CrtLight::glow_cell_lines == 0);
+// A row of the three channels' planes, side by side, as they are blurred down.
+constexpr int glow_plane_row = 3 * glow_columns;
+constexpr uint32_t no_light[glow_plane_row] = {};
 constexpr int glow_passes_across = 2;
 constexpr int glow_passes_down = 4;
 // A blurred sum's scale: a cell's dots, times 4 for each pass of [1 2 1], times 256 for the
 // strength.
-constexpr uint64_t glow_scale = uint64_t{CrtLight::glow_cell_dots} * CrtLight::glow_cell_lines
+constexpr uint32_t glow_scale = uint32_t{CrtLight::glow_cell_dots} * CrtLight::glow_cell_lines
                                 << (2 * (glow_passes_across + glow_passes_down) + 8);
 
 // Where a channel at `shift` lies among a pixel's four bytes in memory.
@@ -169,6 +172,41 @@ __attribute__((target_clones("avx2", "default"))) void blend_row(const uint8_t* 
   }
 }
 
+// The glow's planes blurred down by four passes of [1 2 1] (cells are twice as wide as tall), the
+// three channels' planes side by side at once; above the first row and below the last there is
+// no light.
+__attribute__((target_clones("avx2", "default"))) void blur_down(uint32_t* planes) {
+  for (int pass = 0; pass < glow_passes_down; ++pass) {
+    uint32_t above[glow_plane_row] = {};
+    for (int y = 0; y < glow_grid_rows; ++y) {
+      uint32_t* row = &planes[static_cast<size_t>(y) * glow_plane_row];
+      const uint32_t* below = y + 1 < glow_grid_rows ? row + glow_plane_row : no_light;
+      for (int x = 0; x < glow_plane_row; ++x) {
+        const uint32_t here = row[x];
+        row[x] = above[x] + 2 * here + below[x];
+        above[x] = here;
+      }
+    }
+  }
+}
+
+// A row of glow cells as pixels from the blurred planes: the glow's share of each sum, at the
+// layout's shifts, with `fourth` (the opaque bits) set.
+__attribute__((target_clones("avx2", "default"))) void glow_cells_row(const uint32_t* planes,
+                                                                      const PixelLayout& layout,
+                                                                      uint32_t fourth,
+                                                                      uint32_t* cells) {
+  // At most 8 x 255 x 4^6 x 48 before the division: within 32 bits.
+  const auto share = [](uint32_t sum) {
+    return (sum * uint32_t{CrtLight::glow_strength} + glow_scale / 2) / glow_scale;
+  };
+  const int red = layout.red_shift, green = layout.green_shift, blue = layout.blue_shift;
+  for (int x = 0; x < glow_columns; ++x) {
+    cells[x] = fourth | share(planes[x]) << red | share(planes[glow_columns + x]) << green |
+               share(planes[2 * glow_columns + x]) << blue;
+  }
+}
+
 }  // namespace
 
 void CrtLook::resize(int width, int height) {
@@ -176,8 +214,7 @@ void CrtLook::resize(int width, int height) {
   light_ = crt_light(width, height);
   sharp_.resize(width, height, 8);
   glow_columns_ = sharp_taps(width, glow_columns, 1);
-  glow_sums_.assign(static_cast<size_t>(glow_columns) * glow_grid_rows, 0);
-  glow_plane_.assign(static_cast<size_t>(glow_columns) * glow_grid_rows, 0);
+  glow_plane_.assign(static_cast<size_t>(glow_plane_row) * glow_grid_rows, 0);
   glow_runs_.clear();
   for (int x = 0; x < width; ++x) {
     const SharpTap& t = glow_columns_[static_cast<size_t>(x)];
@@ -195,74 +232,71 @@ void CrtLook::resize(int width, int height) {
     glow_byte_weights_[i] = static_cast<uint16_t>(glow_columns_[i / 4].weight);
   }
   glow_wide_.assign(static_cast<size_t>(width) * glow_grid_rows, 0);
+  glow_made_ = false;
   bytes_made_ = false;
 }
 
 void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
-  // Each cell's light summed over its dots, the three channels in sixteen bits each of one word.
+  // Each cell's light summed over its dots, the three channels in sixteen bits each of one word
+  // (at most 8 x 255 a cell, and 16 times that after the passes across: no channel carries into
+  // the next). A line whose dots are all black is marked: it lights nothing in the sharp picture.
   uint64_t colours[16];
   for (int i = 0; i < 16; ++i) {
     const Rgb c = frame.palette[i];
     colours[i] = uint64_t{c.r} | uint64_t{c.g} << 16 | uint64_t{c.b} << 32;
   }
   constexpr int cell = CrtLight::glow_cell_dots;
-  std::fill(glow_sums_.begin(), glow_sums_.end(), 0);
-  for (int y = 0; y < frame_height; ++y) {
-    const uint8_t* dots = &frame.pixels[static_cast<size_t>(y) * frame_width];
-    uint64_t* sums = &glow_sums_[static_cast<size_t>(y / CrtLight::glow_cell_lines) * glow_columns];
-    for (int x = 0; x < glow_columns; ++x) {
-      const uint8_t* d = dots + static_cast<size_t>(x) * cell;
-      sums[x] +=
-          colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] + colours[d[3] & 0x0F];
-    }
-  }
-  // Each channel blurred by passes of [1 2 1], twice across and four times down (cells are
-  // twice as wide as tall); outside the picture there is no light.
-  const int shifts[3] = {layout.red_shift, layout.green_shift, layout.blue_shift};
-  std::fill(glow_cells_.begin(), glow_cells_.end(), fourth_value_);
-  for (int c = 0; c < 3; ++c) {
-    for (int y = 0; y < glow_grid_rows; ++y) {
-      uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_columns];
-      const uint64_t* sums = &glow_sums_[static_cast<size_t>(y) * glow_columns];
-      for (int x = 0; x < glow_columns; ++x) {
-        row[x] = static_cast<uint32_t>(sums[x] >> (16 * c)) & 0xFFFF;
-      }
-      for (int pass = 0; pass < glow_passes_across; ++pass) {
-        uint32_t left = 0;
-        for (int x = 0; x < glow_columns; ++x) {
-          const uint32_t here = row[x];
-          row[x] = left + 2 * here + (x + 1 < glow_columns ? row[x + 1] : 0);
-          left = here;
+  constexpr int columns = glow_columns;
+  // A row of cells with a cell of no light on either side, for the passes across.
+  uint64_t sums[columns + 2] = {};
+  uint64_t passed[columns + 2] = {};
+  // The last line's light by cells: a line like the one above it (a glyph's lines often are)
+  // has the same.
+  uint64_t line_sums[columns] = {};
+  for (int y = 0; y < glow_grid_rows; ++y) {
+    std::fill_n(sums + 1, columns, 0);
+    for (int line = y * CrtLight::glow_cell_lines; line < (y + 1) * CrtLight::glow_cell_lines;
+         ++line) {
+      const uint8_t* dots = &frame.pixels[static_cast<size_t>(line) * frame_width];
+      if (line == 0 || !std::equal(dots, dots + frame_width, dots - frame_width)) {
+        uint64_t lit = 0;
+        for (int x = 0; x < columns; ++x) {
+          const uint8_t* d = dots + static_cast<ptrdiff_t>(x) * cell;
+          line_sums[x] = colours[d[0] & 0x0F] + colours[d[1] & 0x0F] + colours[d[2] & 0x0F] +
+                         colours[d[3] & 0x0F];
+          lit |= line_sums[x];
         }
+        line_dark_[static_cast<size_t>(line)] = lit == 0;
+      } else {
+        line_dark_[static_cast<size_t>(line)] = line_dark_[static_cast<size_t>(line) - 1];
       }
+      for (int x = 0; x < columns; ++x) sums[x + 1] += line_sums[x];
     }
-    for (int pass = 0; pass < glow_passes_down; ++pass) {
-      uint32_t above[glow_columns] = {};
-      for (int y = 0; y < glow_grid_rows; ++y) {
-        uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_columns];
-        const uint32_t* below = y + 1 < glow_grid_rows ? row + glow_columns : nullptr;
-        for (int x = 0; x < glow_columns; ++x) {
-          const uint32_t here = row[x];
-          row[x] = above[x] + 2 * here + (below != nullptr ? below[x] : 0);
-          above[x] = here;
-        }
-      }
-    }
-    for (int y = 0; y < glow_grid_rows; ++y) {
-      const uint32_t* row = &glow_plane_[static_cast<size_t>(y) * glow_columns];
-      uint32_t* cells = &glow_cells_[static_cast<size_t>(y) * glow_columns];
-      for (int x = 0; x < glow_columns; ++x) {
-        const auto glow = static_cast<uint32_t>(
-            (uint64_t{row[x]} * CrtLight::glow_strength + glow_scale / 2) / glow_scale);
-        cells[x] |= glow << shifts[c];
+    // Blurred across by passes of [1 2 1], all three channels at once; outside the picture there
+    // is no light.
+    static_assert(glow_passes_across == 2);
+    for (int x = 1; x <= columns; ++x) passed[x] = sums[x - 1] + 2 * sums[x] + sums[x + 1];
+    for (int x = 1; x <= columns; ++x) sums[x] = passed[x - 1] + 2 * passed[x] + passed[x + 1];
+    // Each channel into its own plane of the row, side by side.
+    uint32_t* planes = &glow_plane_[static_cast<size_t>(y) * glow_plane_row];
+    for (int c = 0; c < 3; ++c) {
+      for (int x = 0; x < columns; ++x) {
+        planes[c * columns + x] = static_cast<uint32_t>(sums[x + 1] >> (16 * c)) & 0xFFFF;
       }
     }
   }
-  // Each row of cells enlarged across to the shown width: the two cells each pixel lies
-  // between, then blended byte by byte.
+  blur_down(glow_plane_.data());
+  // The glow's share of each blurred sum, a pixel a cell in the layout; then each row of cells
+  // that changed since the last picture enlarged across to the shown width: the two cells each
+  // pixel lies between, then blended byte by byte.
   const size_t row_bytes = static_cast<size_t>(light_.width) * 4;
   for (int y = 0; y < glow_grid_rows; ++y) {
-    const uint32_t* cells = &glow_cells_[static_cast<size_t>(y) * glow_columns];
+    uint32_t cells[columns];
+    glow_cells_row(&glow_plane_[static_cast<size_t>(y) * glow_plane_row], layout, fourth_value_,
+                   cells);
+    uint32_t* kept = &glow_cells_[static_cast<size_t>(y) * columns];
+    if (glow_made_ && std::equal(cells, cells + columns, kept)) continue;
+    std::copy_n(cells, columns, kept);
     for (const GlowRun& run : glow_runs_) {
       std::fill_n(&glow_left_[run.start], run.count, cells[run.first]);
       std::fill_n(&glow_right_[run.start], run.count, cells[run.second]);
@@ -272,6 +306,7 @@ void CrtLook::make_glow(const Frame& frame, const PixelLayout& layout) {
               reinterpret_cast<uint8_t*>(&glow_wide_[y * static_cast<size_t>(light_.width)]),
               row_bytes);
   }
+  glow_made_ = true;
 }
 
 namespace {
@@ -279,13 +314,27 @@ namespace {
 // One shown row of the look, byte by byte: the sharp rows above and below blended, with the
 // row's light in their weights, through the grille, the glow (and the fourth byte) added,
 // saturated. Sixteen-bit arithmetic throughout, so that the compiler works on many bytes at a
-// time; built twice, for the processors with AVX2 and for the others.
-__attribute__((target_clones("avx2", "default"))) void light_row(
+// time; built three times, for the processors with AVX-512 (x86-64-v4), with AVX2 and for the
+// others: the look's most work, a byte of every shown pixel.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void light_row(
     const uint8_t* above, const uint8_t* below, uint16_t above_weight, uint16_t below_weight,
     const uint16_t* grille, const uint8_t* glow, uint8_t* out, size_t bytes) {
   for (size_t i = 0; i < bytes; ++i) {
     const auto lit = static_cast<uint16_t>(
         static_cast<uint16_t>(above[i] * above_weight + below[i] * below_weight) >> 8);
+    const auto through = static_cast<uint16_t>(static_cast<uint16_t>(lit * grille[i]) >> 7);
+    const auto sum = static_cast<uint16_t>(through + glow[i]);
+    out[i] = static_cast<uint8_t>(std::min<uint16_t>(sum, 255));
+  }
+}
+
+// The same where the rows above and below are alike (or the row lies on one), with the sum of
+// the weights: above x a + above x b is above x (a + b), to the bit.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void light_row_from_one(
+    const uint8_t* sharp, uint16_t weight, const uint16_t* grille, const uint8_t* glow,
+    uint8_t* out, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto lit = static_cast<uint16_t>(static_cast<uint16_t>(sharp[i] * weight) >> 8);
     const auto through = static_cast<uint16_t>(static_cast<uint16_t>(lit * grille[i]) >> 7);
     const auto sum = static_cast<uint16_t>(through + glow[i]);
     out[i] = static_cast<uint8_t>(std::min<uint16_t>(sum, 255));
@@ -306,6 +355,7 @@ void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayo
     const int fourth_shift =
         std::endian::native == std::endian::little ? fourth_byte_ * 8 : (3 - fourth_byte_) * 8;
     fourth_value_ = layout.opaque & 0xFFu << fourth_shift;
+    black_is_dark_ = (layout.opaque & ~(0xFFu << fourth_shift)) == 0;
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < 3; ++c) {
         grille_bytes_[static_cast<size_t>(x) * 4 + channel_bytes[c]] =
@@ -325,10 +375,23 @@ void CrtLook::draw(const Frame& frame, uint32_t* out, int pitch, const PixelLayo
     // The nearest glow row: the glow changes too slowly down the picture for a step to show.
     const auto glow_row = static_cast<size_t>((2 * y + 1) * glow_grid_rows / (2 * light_.height));
     auto* line = reinterpret_cast<uint8_t*>(out + static_cast<size_t>(y) * pitch);
-    light_row(wide + t.first * row_bytes, wide + t.second * row_bytes,
-              static_cast<uint16_t>((256 - t.weight) * row >> 8),
-              static_cast<uint16_t>(t.weight * row >> 8), grille_bytes_.data(),
-              glow + glow_row * row_bytes, line, row_bytes);
+    const auto above_weight = static_cast<uint16_t>((256 - t.weight) * row >> 8);
+    const auto below_weight = static_cast<uint16_t>(t.weight * row >> 8);
+    const bool from_one =
+        t.weight == 0 || std::equal(&frame.pixels[size_t{t.first} * frame_width],
+                                    &frame.pixels[(size_t{t.first} + 1) * frame_width],
+                                    &frame.pixels[size_t{t.second} * frame_width]);
+    if (black_is_dark_ && line_dark_[t.first] && (from_one || line_dark_[t.second])) {
+      // No light but the glow's.
+      std::copy_n(glow + glow_row * row_bytes, row_bytes, line);
+    } else if (from_one) {
+      light_row_from_one(wide + t.first * row_bytes,
+                         static_cast<uint16_t>(above_weight + below_weight), grille_bytes_.data(),
+                         glow + glow_row * row_bytes, line, row_bytes);
+    } else {
+      light_row(wide + t.first * row_bytes, wide + t.second * row_bytes, above_weight, below_weight,
+                grille_bytes_.data(), glow + glow_row * row_bytes, line, row_bytes);
+    }
     const int corner = light_.corner_size;
     if (y >= corner && y < light_.height - corner) continue;
     for (int x = 0; x < width; ++x) {

@@ -21,6 +21,7 @@
 // (web/crt_look.js) draw the same with light_image() and blended textures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -76,9 +77,9 @@ class CrtLook {
   CrtLight light_;
   SharpScaler sharp_;
   std::vector<SharpTap> glow_columns_;
-  std::vector<uint64_t> glow_sums_;
-  std::vector<uint32_t> glow_plane_;  // one channel, being blurred
-  std::vector<uint32_t> glow_cells_;
+  std::vector<uint32_t> glow_plane_;  // the three channels, being blurred
+  std::vector<uint32_t> glow_cells_;  // the last picture's cells, as pixels
+  bool glow_made_ = false;            // and the rows of glow_wide_ made from them
   // The pixels of a shown row that lie between the same two cells.
   struct GlowRun {
     size_t start, count;
@@ -92,6 +93,9 @@ class CrtLook {
   std::vector<uint16_t> grille_bytes_;
   int fourth_byte_ = 3;        // which of a pixel's bytes holds no colour
   uint32_t fourth_value_ = 0;  // and the layout's opaque bits in it
+  bool black_is_dark_ = true;  // the layout's opaque bits leave the colour bytes of black clear
   PixelLayout bytes_for_;
   bool bytes_made_ = false;
+  // Per dot line of the frame: all its dots black, so that it lights nothing.
+  std::array<bool, frame_height> line_dark_{};
 };

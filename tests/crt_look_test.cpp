@@ -10,7 +10,11 @@
 #include <memory>
 #include <random>
 
+#include "app/loader.h"
 #include "frontend_fixture.h"
+#include "live/replay.h"
+#include "platform/frame_hash.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -263,6 +267,61 @@ TEST(CrtLook, ThePagesLightIsTheWindows) {
     EXPECT_EQ(differing, 0u) << width << "x" << height;
   }
   std::filesystem::remove_all(folder);
+}
+
+// The look's pixels of consecutive pictures of each scene, drawn one after another by one look
+// as the window draws them (so that what it keeps from the picture before is used), are the
+// pixels the look has always given: no change in how it is drawn may move one. The hashes are
+// FNV-1a 64 of the pixels as 32-bit words in a little-endian machine's memory.
+TEST(CrtLook, ThePicturesOfTheShowAreTheLooksOwn) {
+  // Passes of the logo, the fx screen (the scroller gliding, the panel swinging) and the credits
+  // (scrolling), two to three apart so that consecutive pictures differ.
+  static constexpr int32_t passes[] = {150, 200, 2300, 2302, 2305, 5000, 5001, 5003};
+  std::vector<std::unique_ptr<Frame>> frames;
+  Machine machine;
+  load_intro(machine);
+  for (const int32_t pass : passes) {
+    replay_unheard(machine, pass);
+    frames.push_back(std::make_unique<Frame>());
+    machine.compose_now(*frames.back());
+  }
+  struct Case {
+    int width, height;
+    PixelLayout layout;
+    uint64_t hashes[std::size(passes)];
+  };
+  const PixelLayout bgr{0, 8, 16, 0xFF000000u};
+  // The recorder's size, the window's default, and a small odd one in another layout (fewer
+  // than two rows a line, a row's bytes no multiple of a vector's).
+  const Case cases[] = {
+      {1440,
+       1080,
+       {},
+       {0x15342FBFCF376F2Full, 0x1116B42E21CF4620ull, 0x1BE78661C1CEF108ull, 0x3C7F13CAD2673439ull,
+        0x2C8B1756328F46BBull, 0xF21C6757B9C27BF2ull, 0x4D01811050B2786Eull,
+        0x9BF0C7980BBA166Full}},
+      {1280,
+       960,
+       {},
+       {0xF24812B78A9AD9E2ull, 0x3022FBAF1269F4E0ull, 0x4B07150D81D4CC2Bull, 0x844D32CE921341F5ull,
+        0xA052A4EC05B9E225ull, 0xBEEAD3EF1591F68Dull, 0xDE5E5064B688FFA8ull,
+        0xC1A84F076836F1DCull}},
+      {533,
+       400,
+       bgr,
+       {0xF12EE79006F41E82ull, 0x6D5C6F4F292A2F3Aull, 0x36B8BB048F91154Bull, 0xDB75D660DB625D87ull,
+        0x5A1B4B3E1F73A9ACull, 0xF994E2063E5FA98Bull, 0x093B1A55A102493Eull,
+        0x86D663971D521CF8ull}},
+  };
+  for (const Case& c : cases) {
+    CrtLook look;
+    look.resize(c.width, c.height);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const std::vector<uint32_t> out = draw(look, *frames[i], c.layout);
+      const uint64_t hash = fnv1a(out.data(), out.size() * sizeof(uint32_t));
+      EXPECT_EQ(hash, c.hashes[i]) << c.width << "x" << c.height << ", pass " << passes[i];
+    }
+  }
 }
 
 }  // namespace
