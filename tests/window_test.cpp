@@ -267,6 +267,17 @@ TEST(Window, AScaleLargerThanTheScreenIsFittedAndSaidSo) {
   std::filesystem::remove_all(folder);
 }
 
+// A local X display number that no server holds (neither its socket nor its lock file is
+// there), so that a test can name a display that is not there.
+std::string absent_display() {
+  for (int number = 97;; ++number) {
+    const std::string n = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) &&
+        !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+      return ":" + n;
+  }
+}
+
 TEST(WindowProgram, NoDisplayIsOneClearLine) {
   // No display variable, and one naming a display that is not there: SDL's own words, and the
   // variable as it is set.
@@ -274,10 +285,11 @@ TEST(WindowProgram, NoDisplayIsOneClearLine) {
     std::string environment;
     std::string said;
   };
+  const std::string absent = absent_display();
   const Case cases[] = {
       {"env -u DISPLAY -u WAYLAND_DISPLAY", "DISPLAY and WAYLAND_DISPLAY are not set)"},
-      {"env -u WAYLAND_DISPLAY DISPLAY=:97", "x11 not available; "},
-      {"env -u WAYLAND_DISPLAY DISPLAY=:97", "DISPLAY is :97)"},
+      {"env -u WAYLAND_DISPLAY DISPLAY=" + absent, "x11 not available; "},
+      {"env -u WAYLAND_DISPLAY DISPLAY=" + absent, "DISPLAY is " + absent + ")"},
   };
   for (const Case& c : cases) {
     const std::filesystem::path folder = scratch_folder("no-display");
