@@ -4,17 +4,32 @@
 # the native one (clang's, build/clang), the WebAssembly one (build/wasm: the web player, the
 # fiber over Asyncify) and the DOS one (build/dos: the program's interface to DOS). Builds what
 # it reads when it is not there yet (after scripts/run-tests.sh it all is).
+#   scripts/lint.sh            all of it
+#   scripts/lint.sh --native   the format and the native build's sources (build/clang only)
+#   scripts/lint.sh --cross    the WebAssembly and DOS builds' own sources
 set -euo pipefail
 cd "$(dirname "$0")/.."
+native=true
+cross=true
+case "${1:-}" in
+  --native) cross=false ;;
+  --cross) native=false ;;
+  "") ;;
+  *) echo "usage: scripts/lint.sh [--native|--cross]" >&2; exit 2 ;;
+esac
 scripts/install-deps.sh --tests
 
-echo "lint: clang-format"
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+if $native; then
+  echo "lint: clang-format"
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+fi
 
 cmake --preset clang >/dev/null
 cmake --build --preset clang
-[ -f build/wasm/compile_commands.json ] || scripts/web.sh --build-only
-[ -f build/dos/compile_commands.json ] || scripts/dos.sh --build-only
+if $cross; then
+  [ -f build/wasm/compile_commands.json ] || scripts/web.sh --build-only
+  [ -f build/dos/compile_commands.json ] || scripts/dos.sh --build-only
+fi
 
 # The project's own headers, wherever a source includes them from (not the copies under build/).
 folders=$(git ls-files '*.h' | cut -d/ -f1 | sort -u | paste -sd'|')
@@ -40,9 +55,15 @@ tidy() {
   shift
   run-clang-tidy -quiet -j "$(nproc)" -p "$build" -header-filter="$header_filter" "$@"
 }
-echo "lint: clang-tidy, native ($(wc -l < "$native_sources") sources)"
-# shellcheck disable=SC2046
-tidy build/clang $(cat "$native_sources")
+if $native; then
+  echo "lint: clang-tidy, native ($(wc -l <"$native_sources") sources)"
+  # shellcheck disable=SC2046
+  tidy build/clang $(cat "$native_sources")
+fi
+if ! $cross; then
+  echo "lint: clean"
+  exit 0
+fi
 # The WebAssembly build's compiler is clang too; its driver's own flags, but the LLVM options.
 NODE_PATH="$(dpkg -L node-acorn | grep -m1 -E '/nodejs$' || echo /usr/share/nodejs)"
 export NODE_PATH
