@@ -418,17 +418,17 @@ void TerminalSession::restore() {
 }
 
 void TerminalSession::put_back(int when) const {
-  // A terminal that has gone away takes no bytes; there is nothing else to put back then.
-  if (write(output_fd_, leave_screen.data(), leave_screen.size()) < 0) {
-  }
+  // Written whole even when the terminal has no room just now (the descriptor does not block: a
+  // single write would lose what found no room, and leave the terminal in the show's screen);
+  // a terminal that has gone away takes no bytes, and there is nothing else to put back then.
+  write_giving_way(output_fd_, leave_screen);
   if (input_raw_) tcsetattr(input_fd_, when, &saved_);
 }
 
 void TerminalSession::take_back() const {
   if (!active_) return;
   if (input_raw_) tcsetattr(input_fd_, TCSANOW, &raw_);
-  if (write(output_fd_, enter_screen.data(), enter_screen.size()) < 0) {
-  }
+  write_giving_way(output_fd_, enter_screen);
 }
 
 void TerminalSession::size(int& columns, int& rows) const {

@@ -427,10 +427,20 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
     } else {
       tmux.run("send-keys -t t " + c.stop);
     }
+    // On a busy machine tmux may take a while to show what was written: a second at most.
+    const auto shows = [&](const char* flag, const char* value) {
+      for (int i = 0; i < 50; ++i) {
+        if (trimmed(tmux.run(std::string("display -p -t t '#{") + flag + "}'")) == value) {
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+    };
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(trimmed(shell_output("ps -o state= -p " + pid)), "T") << c.name;
-    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "0") << c.name;
-    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "1") << c.name;
+    EXPECT_TRUE(shows("alternate_on", "0")) << c.name;
+    EXPECT_TRUE(shows("cursor_flag", "1")) << c.name;
     if (!c.shell_saw_stop) {
       for (const char* setting : {" echo ", " icanon ", " isig "}) {
         EXPECT_NE(settings().find(setting), std::string::npos) << c.name << ": " << setting;
@@ -443,8 +453,8 @@ TEST(TerminalUnderTmux, AStopPutsTheTerminalBackAndContinueTakesItAgain) {
       tmux.run("send-keys -t t " + c.go_on + " Enter");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{alternate_on}'")), "1") << c.name;
-    EXPECT_EQ(trimmed(tmux.run("display -p -t t '#{cursor_flag}'")), "0") << c.name;
+    EXPECT_TRUE(shows("alternate_on", "1")) << c.name;
+    EXPECT_TRUE(shows("cursor_flag", "0")) << c.name;
     for (const char* setting : {" -echo ", " -icanon ", " -isig "}) {
       EXPECT_NE(settings().find(setting), std::string::npos) << c.name << ": " << setting;
     }
