@@ -24,6 +24,7 @@
 #include "frontend_fixture.h"
 #include "private_dev.h"
 #include "program_runner.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -411,18 +412,7 @@ std::pair<int, milliseconds> stop_and_time(pid_t pid, int signal_number) {
 // in all). Under the sanitizers the way out (LeakSanitizer's look at the heap among it) took
 // 365 ms on a loaded machine, and a two-core one running the whole suite gives it a quarter of
 // a core. A hang takes the 10 s the test waits.
-#if defined(__SANITIZE_ADDRESS__)
-#define VGAINTRO_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VGAINTRO_TESTS_SANITIZED 1
-#endif
-#endif
-#ifdef VGAINTRO_TESTS_SANITIZED
-constexpr milliseconds stop_limit{1500};
-#else
-constexpr milliseconds stop_limit{500};
-#endif
+constexpr milliseconds stop_limit{sanitized_build ? 1500 : 500};
 
 // A FIFO nobody opens for reading (the program waits in its open), and one whose reader never
 // reads (it waits for room): each stop signal ends the run at once, with its outputs dropped.

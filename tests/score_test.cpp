@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "sanitized.h"
+
 namespace {
 
 // The player's palette as the track's format defines it: note, divisor.
@@ -250,7 +252,8 @@ TEST(ScoreCompiler, HostileScoresAreRefusedQuicklyInLittleMemory) {
     ASSERT_EQ(score.errors.size(), 1u) << c.name;
     EXPECT_NE(score.errors[0].find(c.error), std::string::npos)
         << c.name << ": " << score.errors[0];
-    EXPECT_LT(seconds, 2.0) << c.name;
+    // The quadratic ways these cases once took were 31 s and more.
+    EXPECT_LT(seconds, sanitized_build ? 8.0 : 2.0) << c.name;
   }
 }
 
